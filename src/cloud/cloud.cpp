@@ -1,0 +1,9 @@
+#include "cloud/cloud.h"
+
+#include "render/atlas.h"
+
+// The account service is not connected in this edition: nothing is started and no
+// custom picture is cached, so custom pets read from team.json are dropped.
+void startCloud() {}
+
+std::shared_ptr<const Atlas> cachePic(const std::string&, const std::string&) { return nullptr; }
