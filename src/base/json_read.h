@@ -36,6 +36,12 @@ bool decode(const Json* value, std::string& out);
 
 // A JSON array; a null element leaves its entry at the element type's zero value.
 template <class T>
+bool decode(const Json* value, std::vector<T>& out);
+// A JSON object read as a map; its keys are data and are taken exactly.
+template <class T, class Less>
+bool decode(const Json* value, std::map<std::string, T, Less>& out);
+
+template <class T>
 bool decode(const Json* value, std::vector<T>& out) {
   if (!value || value->is_null()) return true;
   if (!value->is_array()) return false;
@@ -46,7 +52,6 @@ bool decode(const Json* value, std::vector<T>& out) {
   return true;
 }
 
-// A JSON object read as a map; its keys are data and are taken exactly.
 template <class T, class Less>
 bool decode(const Json* value, std::map<std::string, T, Less>& out) {
   if (!value || value->is_null()) return true;
