@@ -16,7 +16,7 @@ void addEntry(const std::string& label, int32_t sub, int32_t state, MenuAction a
 }
 
 void toggle(const std::string& label, const PetRef& pet, bool Pet::*flag) {
-  addEntry(label, 0, (*pet).*flag ? 1 : 0, [pet, flag] { (*pet).*flag = !((*pet).*flag); });
+  addEntry(label, 0, (*pet).*flag ? 1 : 0, onPet(pet, [flag](Pet& p) { p.*flag = !(p.*flag); }));
 }
 
 extern "C" void toviPick(int32_t id) {

@@ -25,6 +25,14 @@ extern std::vector<MenuAction> menuActions;
 // submenu of the last header.
 void addEntry(const std::string& label, int32_t sub, int32_t state, MenuAction action);
 
-// A top-level check-mark item showing pet.*flag; choosing it inverts the flag. The action
-// shares ownership of the pet, so it stays valid even if a command takes it off the roster.
+// A top-level check-mark item showing pet.*flag; choosing it inverts the flag.
 void toggle(const std::string& label, const PetRef& pet, bool Pet::*flag);
+
+// An action on a pet that does not keep the pet alive: the roster and the right-click
+// handler own it, and a pet they have both let go is gone, so the action does nothing.
+template <class F>
+MenuAction onPet(const PetRef& pet, F f) {
+  return [weak = std::weak_ptr<Pet>(pet), f = std::move(f)] {
+    if (PetRef p = weak.lock()) f(*p);
+  };
+}

@@ -11,18 +11,18 @@
 #include "main/team.h"
 #include "native/tovi.h"
 
-void copyPet(const PetRef& p) {
-  auto fields = decodePet(encodePet(*p));
+void copyPet(const Pet& p) {
+  auto fields = decodePet(encodePet(p));
   if (!fields) return;
   auto copy = std::make_shared<Pet>(std::move(*fields));
-  copy->pic = p->pic;
+  copy->pic = p.pic;
   copy->clean();
   add(copy);
 }
 
 void removeSlot(int64_t j) {
   if (j < 1 || j >= static_cast<int64_t>(roster.size()) || !roster[j]) return;
-  // Whoever still holds the pet (the open menu's handler, its actions) keeps it alive.
+  // The right-click handler that opened the menu still holds the pet, if it was its own.
   roster[j] = nullptr;
   toviHide(static_cast<int32_t>(j));
 }

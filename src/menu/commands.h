@@ -8,7 +8,7 @@
 
 // Adds a duplicate of p: its persisted fields copied through the team.json object form,
 // so lists and maps are its own, and the same picture.
-void copyPet(const PetRef& p);
+void copyPet(const Pet& p);
 
 // Takes the pet out of slot j and hides its window; slot 0 and empty slots stay as
 // they are.

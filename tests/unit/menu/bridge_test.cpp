@@ -1,6 +1,7 @@
 // The core's half of the menu bridge: items and their ids, and what a chosen id does.
 #include <nlohmann/json.hpp>
 
+#include "main/state.h"
 #include "menu/menu.h"
 #include "menu_fixture.h"
 #include "native/tovi.h"
@@ -38,8 +39,8 @@ TEST_F(MenuBridge, IdsWithoutAnActionDoNothing) {
     if (e.state == -2) separator = e.id;
   ASSERT_GT(separator, 0);
   main->last = other->last = 7;
-  for (int32_t id : {0, -1, -100, header, separator, static_cast<int32_t>(entries.size()) + 1,
-                     1 << 30}) {
+  for (int32_t id :
+       {0, -1, -100, header, separator, static_cast<int32_t>(entries.size()) + 1, 1 << 30}) {
     toviPick(id);
     EXPECT_FALSE(saved()) << id;
     EXPECT_EQ(main->last, 7) << id;
@@ -129,15 +130,62 @@ TEST_F(MenuBridge, ToggleFlipsItsFlagAndTheNextMenuShowsIt) {
   }
 }
 
-// A command may take the menu pet off the roster while the right-click handler that
-// opened the menu still works on it afterwards.
-TEST_F(MenuBridge, RemovedMenuPetStaysValidUntilTheNextMenu) {
+// The shell's path: a right click opens the menu, the user chooses inside the modal
+// loop, and the handler finishes after the command has run.
+TEST_F(MenuBridge, RightClickRunsTheChosenCommandInsideTheHandler) {
+  place(0, "toast", 1680, 864);
+  auto p = place(2, "mint", 0, 864);
+  int64_t openFor = -2;
+  fake.onMenu = [&](int32_t slot) {
+    openFor = menuPet;
+    toviPick(idOf("睡个午觉"));
+    EXPECT_TRUE(p->Sleep);
+    EXPECT_EQ(slot, 2);
+  };
+  time = 200;
+  toviEvent(2, TOVI_RIGHT, 10, 10);
+  EXPECT_EQ(openFor, 2);
+  EXPECT_EQ(menuPet, -1);
+  EXPECT_TRUE(p->Sleep);
+  EXPECT_TRUE(saved());
+  EXPECT_DOUBLE_EQ(p->wait, 204);
+  EXPECT_EQ(fake.entries.front().label, "添加爬宠 · 2 / 6");
+}
+
+TEST_F(MenuBridge, DismissedMenuRunsAndSavesNothing) {
+  auto p = place(0, "toast", 1680, 864);
+  p->last = 7;
+  toviEvent(0, TOVI_RIGHT, 10, 10);
+  EXPECT_EQ(fake.menus, std::vector<int32_t>{0});
+  EXPECT_FALSE(fake.entries.empty());
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(p->last, 7);
+}
+
+// A command may take the menu pet off the roster while the handler that opened the menu
+// still holds it; once the handler is done nothing keeps the pet.
+TEST_F(MenuBridge, RemovingTheMenuPetFromItsOwnMenu) {
   place(0, "toast", 1680, 864);
   std::weak_ptr<Pet> gone = place(3, "mochi", 0, 864);
-  choose(3, "移除这只爬宠");
+  fake.onMenu = [&](int32_t) { toviPick(idOf("移除这只爬宠")); };
+  toviEvent(3, TOVI_RIGHT, 10, 10);
   EXPECT_EQ(roster[3], nullptr);
-  ASSERT_FALSE(gone.expired());
-  gone.lock()->wait = time + 4;  // what the handler does once the menu has closed
-  open(0);
-  EXPECT_TRUE(gone.expired());  // nothing holds it once the next menu is built
+  EXPECT_EQ(fake.hides, std::vector<int32_t>{3});
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(count(), 1);
+  EXPECT_TRUE(saved());
+}
+
+// The menu keeps no pet alive: an item whose pet has gone acts on nothing.
+TEST_F(MenuBridge, ItemOfAPetThatHasGoneDoesNothing) {
+  auto main = place(0, "toast", 1680, 864);
+  std::weak_ptr<Pet> gone = place(4, "mint", 0, 864);
+  open(4);
+  int32_t feed = idOf("投喂小饼干"), sleep = idOf("睡个午觉");
+  roster[4] = nullptr;
+  EXPECT_TRUE(gone.expired());
+  toviPick(feed);
+  toviPick(sleep);
+  EXPECT_TRUE(main->text.empty());
+  EXPECT_FALSE(main->Sleep);
 }

@@ -1,10 +1,11 @@
 // What each menu command does.
+#include "menu/commands.h"
+
 #include "cloud/asset.h"
 #include "cloud/cloud.h"
 #include "main/catalogue.h"
 #include "main/state.h"
 #include "main/team.h"
-#include "menu/commands.h"
 #include "menu/menu.h"
 #include "menu_fixture.h"
 #include "native/tovi.h"

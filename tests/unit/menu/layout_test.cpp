@@ -1,9 +1,9 @@
 // What the context menu shows: labels, nesting, check marks and ids.
 #include <tuple>
 
-#include "render/atlas.h"
 #include "main/catalogue.h"
 #include "menu_fixture.h"
+#include "render/atlas.h"
 
 namespace {
 

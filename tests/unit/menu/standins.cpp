@@ -1,14 +1,9 @@
-// Stand-ins for the roster file and placement while those are built elsewhere; test
-// code only. They follow the documented behaviour closely enough for the menu's tests:
-// save writes dataDir/team.json, the pet object form round-trips every persisted field,
-// add and gather place pets as the real ones do.
-#include <cmath>
+// Stand-ins for the roster file while it is built elsewhere; test code only. They
+// follow the documented behaviour closely enough for the menu's tests: save writes
+// dataDir/team.json and the pet object form round-trips every persisted field.
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
-#include "main/clock.h"
-#include "main/placement.h"
 #include "main/state.h"
 #include "main/team.h"
 
@@ -17,12 +12,23 @@ using nlohmann::ordered_json;
 namespace {
 
 ordered_json toJson(const Pet& p) {
-  return ordered_json{{"ID", p.ID},           {"Title", p.Title},     {"Hash", p.Hash},
-                      {"X", p.X},             {"Y", p.Y},             {"Size", p.Size},
-                      {"Edge", p.Edge},       {"Suit", p.Suit},       {"Walk", p.Walk},
-                      {"Voice", p.Voice},     {"Top", p.Top},         {"Sleep", p.Sleep},
-                      {"Adopted", p.Adopted}, {"Moves", p.Moves},     {"Defaults", p.Defaults},
-                      {"Clothes", p.Clothes}, {"Orders", p.Orders}};
+  return ordered_json{{"ID", p.ID},
+                      {"Title", p.Title},
+                      {"Hash", p.Hash},
+                      {"X", p.X},
+                      {"Y", p.Y},
+                      {"Size", p.Size},
+                      {"Edge", p.Edge},
+                      {"Suit", p.Suit},
+                      {"Walk", p.Walk},
+                      {"Voice", p.Voice},
+                      {"Top", p.Top},
+                      {"Sleep", p.Sleep},
+                      {"Adopted", p.Adopted},
+                      {"Moves", p.Moves},
+                      {"Defaults", p.Defaults},
+                      {"Clothes", p.Clothes},
+                      {"Orders", p.Orders}};
 }
 
 }  // namespace
@@ -62,53 +68,4 @@ void save() {
   ordered_json slots = ordered_json::array();
   for (const auto& p : roster) slots.push_back(p ? toJson(*p) : ordered_json());
   std::ofstream(dataDir / "team.json") << slots.dump();
-}
-
-void add(PetRef p) {
-  size_t free = 0;
-  while (free < roster.size() && roster[free]) ++free;
-  if (free == roster.size()) {
-    roster[0]->say("最多同时显示 6 只哦", 0, true);
-    return;
-  }
-  double best = -1;
-  for (int64_t c = 0; c < 24; ++c) {
-    int64_t x = c * (screenW - p->Size) / 23;
-    for (int64_t y : {screenH - p->Size, int64_t{0}}) {
-      double d = static_cast<double>(screenW);
-      for (const auto& o : roster)
-        if (o) d = std::min(d, std::hypot(double(x - o->X), double(y - o->Y)));
-      d = std::min(d, double(p->Size + 45));
-      if (y > 0) d += 35;
-      if (d > best) {
-        best = d;
-        p->X = x;
-        p->Y = y;
-      }
-    }
-  }
-  p->Edge = p->Y == 0 ? 2 : 0;
-  p->wait = now() + 5;
-  p->last = -5;
-  roster[free] = std::move(p);
-}
-
-void gather() {
-  int64_t x = screenW - 22, y = screenH, row = 0;
-  for (const auto& p : roster) {
-    if (!p) continue;
-    if (x < p->Size) {
-      x = screenW - 22;
-      y = y - row - 14;
-      row = 0;
-    }
-    p->X = x - p->Size;
-    p->Y = y - p->Size;
-    p->Edge = 0;
-    p->clamp();
-    p->wait = now() + 8;
-    p->last = -2;
-    x = x - p->Size - 14;
-    row = std::max(row, p->Size);
-  }
 }
