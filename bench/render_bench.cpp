@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "main/catalogue.h"
@@ -11,6 +12,7 @@
 #include "render/atlas.h"
 #include "render/frame.h"
 #include "render/paint_reference.h"
+#include "render/rig.h"
 #include "synthetic_model.h"
 
 namespace {
@@ -84,4 +86,15 @@ BENCHMARK(blitBench)->Name("blit")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // frame draws from the embedded rig, decoded once as at start-up.
+  if (auto error = loadRig()) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -14,7 +14,9 @@
 
 #include "core_fixture.h"
 #include "render/atlas.h"
+#include "render/frame.h"
 #include "render/png.h"
+#include "render/rig.h"
 #include "scene.h"
 
 namespace {
@@ -55,6 +57,24 @@ TEST_F(Snapshot, WritesA512TruecolourPngWithAlphaOverAnyOldFile) {
   for (size_t corner : {size_t{0}, size_t{511}, size_t{511 * 512}, size_t{512 * 512 - 1}})
     EXPECT_EQ(rgba[corner * 4 + 3], 0) << corner;
   stbi_image_free(rgba);
+}
+
+TEST_F(Snapshot, HoldsExactlyThePreviewFrame) {
+  // Every species in the astronaut outfit, whose glass helmet is translucent: decoding
+  // the file and premultiplying again gives back frame(pet, 512, 512, 1.1) byte for byte.
+  static const std::optional<std::string> loaded = loadRig();
+  ASSERT_EQ(loaded, std::nullopt);
+  for (const char* id : {"toast", "mochi", "mint"}) {
+    SCOPED_TRACE(id);
+    auto pet = newPet(id);
+    pet->Suit = 6;
+    auto path = dir / (std::string(id) + ".png");
+    ASSERT_EQ(snapshot(*pet, path), std::nullopt);
+    auto sheet = atlas(slurp(path));
+    ASSERT_NE(sheet, nullptr);
+    frame(*pet, 512, 512, 1.1);
+    ASSERT_EQ(sheet->data, std::vector<uint8_t>(frameBuffer, frameBuffer + 512 * 512 * 4));
+  }
 }
 
 TEST(PngEncoding, StoresStraightAlpha) {
