@@ -14,7 +14,7 @@ SinCos sincos(double a) { return {static_cast<float>(std::sin(a)), static_cast<f
 
 }  // namespace
 
-Matrix identity() { return scale(1, 1, 1); }
+Matrix Matrix::identity() { return scale(1, 1, 1); }
 
 Matrix rz(double a) {
   const auto [s, c] = sincos(a);

@@ -13,13 +13,13 @@ struct Matrix {
   float operator[](int i) const { return m[static_cast<size_t>(i)]; }
   bool operator==(const Matrix&) const = default;
 
+  static Matrix identity();
   // rz(a) carrying this matrix's translation; the linear part is dropped.
   Matrix rot(double a) const;
   // The composition that applies b first, then this matrix.
   Matrix mul(const Matrix& b) const;
 };
 
-Matrix identity();
 // Rotation by a radians about z (counter-clockwise seen from the viewer, y up).
 Matrix rz(double a);
 // Rotation by a radians about y.

@@ -7,7 +7,7 @@
 namespace {
 
 Matrix translation(float x, float y, float z) {
-  Matrix m = identity();
+  Matrix m = Matrix::identity();
   m[3] = x;
   m[7] = y;
   m[11] = z;
@@ -20,9 +20,9 @@ std::array<float, 3> apply(const Matrix& m, float x, float y, float z) {
 }
 
 TEST(Matrix, RotationsByZeroAreTheIdentity) {
-  EXPECT_EQ(rz(0), identity());
-  EXPECT_EQ(ry(0), identity());
-  EXPECT_EQ(identity().m, (std::array<float, 12>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(rz(0), Matrix::identity());
+  EXPECT_EQ(ry(0), Matrix::identity());
+  EXPECT_EQ(Matrix::identity().m, (std::array<float, 12>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
 }
 
 TEST(Matrix, RotationsStoreSineAndCosineRoundedOnceFromDouble) {

@@ -118,7 +118,7 @@ TEST(RigDecode, NodesCarryEveryField) {
   EXPECT_EQ(a.P, -1);
   EXPECT_EQ(a.K, 0);
   EXPECT_EQ(a.G, -1);
-  EXPECT_EQ(a.M, identity());
+  EXPECT_EQ(a.M, Matrix::identity());
   const node& b = r->Models[0][1];
   EXPECT_EQ(b.P, 0);
   EXPECT_EQ(b.K, -1);

@@ -90,7 +90,7 @@ TEST(RigRules, EachBrokenRuleIsReported) {
       {"a flat part", [](Rig& r) { r.Models[7][part(r, 7)].M = scale(1, 0, 1); }, "mirrors or flattens"},
       {"257 nodes", [](Rig& r) {
          auto& model = r.Models[8];
-         while (model.size() < 257) model.push_back(node{0, -1, -1, 0, false, identity()});
+         while (model.size() < 257) model.push_back(node{0, -1, -1, 0, false, Matrix::identity()});
        }, "257 nodes, more than 256"},
       {"257 drawn nodes", [](Rig& r) {
          auto& model = r.Models[8];
