@@ -1,6 +1,7 @@
 // What frame draws into and hands on: paint for a model pet, blit for a picture pet.
 #include "render/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -95,6 +96,38 @@ TEST_F(FrameOutput, APicturePetAtRestShowsItsCellSquareOn) {
   EXPECT_EQ(std::tie(b.sheetWidth, b.cell, b.size, b.span, b.cx, b.cy), std::make_tuple(256, 3, 336, 224, 168, 168));
   EXPECT_EQ(b.pixels, frameBuffer);
   EXPECT_EQ(std::make_tuple(b.a, b.b, b.c, b.d), std::make_tuple(1.0f, 0.0f, -0.0f, 1.0f));
+}
+
+TEST_F(FrameOutput, ThePictureCellIsDrawnThroughBlit) {
+  // Each sheet pixel names its cell (1 to 4) and its column and row within the cell.
+  auto pic = std::make_shared<Atlas>();
+  pic->side = 256;
+  pic->data.resize(256 * 256 * 4);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* px = &pic->data[(static_cast<size_t>(y) * 256 + x) * 4];
+      px[0] = static_cast<uint8_t>(1 + x / 128 + 2 * (y / 128));
+      px[1] = static_cast<uint8_t>(x % 128);
+      px[2] = static_cast<uint8_t>(y % 128);
+      px[3] = 255;
+    }
+  PetRef p = pet("0123456789abcdef0123456789abcdef");
+  p->pic = pic;
+  p->Walk = false;
+  acting(*p, 1, 0, 5);
+  frameTargets = FrameTargets{};
+  frame(*p, 336, 224, 5);
+  int left = 336, right = -1;
+  for (int row = 0; row < 336; ++row)
+    for (int col = 0; col < 336; ++col) {
+      const uint8_t* px = &frameBuffer[(static_cast<size_t>(row) * 336 + col) * 4];
+      if (px[3] == 0) continue;
+      ASSERT_EQ(px[0], 4) << col << ", " << row;  // cell 3, bottom right
+      if (row == 168) left = std::min(left, col), right = std::max(right, col);
+    }
+  const uint8_t* centre = &frameBuffer[(168 * 336 + 168) * 4];
+  EXPECT_EQ(std::make_tuple(centre[1], centre[2]), std::make_tuple(64, 64));
+  EXPECT_NEAR(right - left + 1, 224, 1);  // span pixels across
 }
 
 TEST_F(FrameOutput, ThePictureIsTurnedNarrowedAndStretchedByThePose) {
