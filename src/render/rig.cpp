@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <nlohmann/json.hpp>
@@ -71,9 +72,10 @@ class RigReader {
 
   bool null() { return scalar(); }
   bool boolean(bool b) {
-    if (skipping()) return true;
-    if (at(Where::Node) && field_ == Field::D) return out_.Models.back().back().D = b, true;
-    return scalar();
+    if (skipping() || unknownField()) return true;
+    if (!at(Where::Node) || field_ != Field::D) return false;
+    out_.Models.back().back().D = b;
+    return true;
   }
   bool number_integer(int64_t v) { return number(static_cast<float>(v), v, true); }
   bool number_unsigned(uint64_t v) {
@@ -91,8 +93,9 @@ class RigReader {
 
   bool key(std::string& k) {
     if (skipping()) return true;
-    if (at(Where::Top)) field_ = sameKey(k, "mesh") ? Field::Mesh : sameKey(k, "models") ? Field::Models : Field::Other;
-    if (at(Where::Node)) {
+    if (at(Where::Top)) {
+      field_ = sameKey(k, "mesh") ? Field::Mesh : sameKey(k, "models") ? Field::Models : Field::Other;
+    } else if (at(Where::Node)) {
       static constexpr std::pair<std::string_view, Field> names[] = {
           {"p", Field::P}, {"k", Field::K}, {"g", Field::G},
           {"c", Field::C}, {"d", Field::D}, {"m", Field::M}};
@@ -104,31 +107,59 @@ class RigReader {
   }
 
   bool start_object(size_t) {
-    if (skipping() || unknownField()) return ++skip_, true;
-    if (at(Where::Start)) return stack_.back() = Where::Done, stack_.push_back(Where::Top), true;
-    if (at(Where::Model)) return out_.Models.back().emplace_back(), stack_.push_back(Where::Node), true;
+    if (skipping() || unknownField()) {
+      ++skip_;
+      return true;
+    }
+    if (at(Where::Start)) {
+      stack_.back() = Where::Done;
+      stack_.push_back(Where::Top);
+      return true;
+    }
+    if (at(Where::Model)) {
+      out_.Models.back().emplace_back();
+      stack_.push_back(Where::Node);
+      return true;
+    }
     return false;
   }
   bool end_object() {
-    if (skipping()) return --skip_, true;
+    if (skipping()) {
+      --skip_;
+      return true;
+    }
     stack_.pop_back();
     return true;
   }
 
   bool start_array(size_t) {
-    if (skipping() || unknownField()) return ++skip_, true;
-    if (at(Where::Top) && field_ == Field::Mesh) return out_.Mesh.clear(), stack_.push_back(Where::MeshList), true;
-    if (at(Where::Top) && field_ == Field::Models) return out_.Models.clear(), stack_.push_back(Where::ModelList), true;
-    if (at(Where::ModelList)) return out_.Models.emplace_back(), stack_.push_back(Where::Model), true;
-    if (at(Where::Node) && field_ == Field::M) {
+    if (skipping() || unknownField()) {
+      ++skip_;
+      return true;
+    }
+    if (at(Where::Top) && field_ == Field::Mesh) {
+      out_.Mesh.clear();
+      stack_.push_back(Where::MeshList);
+    } else if (at(Where::Top) && field_ == Field::Models) {
+      out_.Models.clear();
+      stack_.push_back(Where::ModelList);
+    } else if (at(Where::ModelList)) {
+      out_.Models.emplace_back();
+      stack_.push_back(Where::Model);
+    } else if (at(Where::Node) && field_ == Field::M) {
       out_.Models.back().back().M = Matrix{};
       matrixCount_ = 0;
-      return stack_.push_back(Where::MatrixList), true;
+      stack_.push_back(Where::MatrixList);
+    } else {
+      return false;
     }
-    return false;
+    return true;
   }
   bool end_array() {
-    if (skipping()) return --skip_, true;
+    if (skipping()) {
+      --skip_;
+      return true;
+    }
     if (at(Where::MatrixList) && matrixCount_ != 12) return false;
     stack_.pop_back();
     return true;
@@ -149,7 +180,10 @@ class RigReader {
 
   bool number(float f, int64_t i, bool integral) {
     if (skipping() || unknownField()) return true;
-    if (at(Where::MeshList)) return out_.Mesh.push_back(f), true;
+    if (at(Where::MeshList)) {
+      out_.Mesh.push_back(f);
+      return true;
+    }
     if (at(Where::MatrixList)) {
       if (matrixCount_ == 12) return false;
       out_.Models.back().back().M.m[matrixCount_++] = f;
