@@ -89,6 +89,21 @@ struct Reader {
     return true;
   }
 
+  bool colour(const std::string& word, PartSpec& p) {
+    if (word == "coat") {
+      p.paint = Paint::Coat;
+    } else if (word == "accent") {
+      p.paint = Paint::Accent;
+    } else if (auto named = palette.find(word); named != palette.end()) {
+      p.colour = named->second;
+    } else if (auto v = hex(word)) {
+      p.colour = *v;
+    } else {
+      return fail("\"" + word + "\" is not coat, accent, a colour name or RRGGBB");
+    }
+    return true;
+  }
+
   // NAME on PARENT SHAPE COLOUR [at X Y Z] [size X Y Z | size S] [tilt D] [turn D]
   // [pitch D] [glass] [mirror]
   bool partLine(const std::vector<std::string>& w) {
@@ -102,18 +117,7 @@ struct Reader {
     // A group only carries a transform for the parts below it, so it has no colour.
     const bool group = p.shape == "group";
     if (!group && w.size() < 5) return fail("expected: NAME on PARENT SHAPE COLOUR ...");
-    if (group) {
-    } else if (w[4] == "coat") {
-      p.paint = Paint::Coat;
-    } else if (w[4] == "accent") {
-      p.paint = Paint::Accent;
-    } else if (auto named = palette.find(w[4]); named != palette.end()) {
-      p.colour = named->second;
-    } else if (auto v = hex(w[4])) {
-      p.colour = *v;
-    } else {
-      return fail("\"" + w[4] + "\" is not coat, accent, a colour name or RRGGBB");
-    }
+    if (!group && !colour(w[4], p)) return false;
     for (size_t i = group ? 4 : 5; i < w.size(); ++i) {
       const std::string& k = w[i];
       if (k == "at") {

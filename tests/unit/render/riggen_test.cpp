@@ -88,6 +88,18 @@ TEST(Riggen, PartsArePlacedTurnedAndSizedInThatOrder) {
   EXPECT_EQ(horn->G, cone);
 }
 
+TEST(Riggen, AGroupCarriesOnlyATransformForItsParts) {
+  auto b = build(minimal + "pet mochi\n  hatframe on head group at 0 1 0 tilt 10\n  bobble on hatframe sphere 00FF00\n");
+  ASSERT_TRUE(b) << b.error();
+  const node *group = named(*b, 9, "hatframe"), *bobble = named(*b, 9, "bobble");
+  ASSERT_TRUE(group && bobble);
+  EXPECT_EQ(group->G, -1);
+  EXPECT_EQ(group->K, -1);
+  EXPECT_EQ(&b->rig.Models[9][static_cast<size_t>(bobble->P)], group);
+  EXPECT_EQ(bobble->G, 0);
+  EXPECT_EQ(checkRig(b->rig, &b->names), std::vector<std::string>{});
+}
+
 TEST(Riggen, MirroredPartsAreReflectedOntoTheOtherSide) {
   auto b = build(minimal +
                  "pet mint\n"
