@@ -2,7 +2,7 @@
 // allocates nothing.
 #include <gtest/gtest.h>
 
-#include "allocations.h"
+#include "allocation_counter.h"
 #include "native/tovi.h"
 #include "render/paint_reference.h"
 #include "scene.h"
@@ -74,13 +74,15 @@ TEST(PaintAllocations, AFrameAllocatesNothing) {
   std::mt19937 random(3);
   Scene scene = randomModel(random, 70);
   Image image(840);
-  long before = allocationCount();
+  allocationCount = 0;
+  countAllocations = true;
   paint(scene.mesh.data(), scene.draws.data(), scene.entries(), image.bytes.data(), 840, 560, 420,
         430);
-  EXPECT_EQ(allocationCount(), before);
-  // The counter works: a vector does allocate.
-  std::vector<int> probe(10);
-  EXPECT_GT(allocationCount(), before);
+  const size_t duringPaint = allocationCount;
+  std::vector<int> probe(10);  // the counter works: a vector does allocate
+  countAllocations = false;
+  EXPECT_EQ(duringPaint, 0u);
+  EXPECT_GT(allocationCount, 0u);
 }
 
 }  // namespace
