@@ -7,3 +7,7 @@
 void startCloud() {}
 
 std::shared_ptr<const Atlas> cachePic(const std::string&, const std::string&) { return nullptr; }
+
+// With no cache there is nothing to prune, and a signed-out device reports no choice.
+void prune() {}
+void selectCloud(const std::string&) {}

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cloud/cloud.h"
+#include "base/files.h"
 #include "main/catalogue.h"
 #include "main/clock.h"
 #include "main/placement.h"
@@ -20,8 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path utf8Path(std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
 // The per-user configuration directory, empty when the platform does not name one.
 fs::path configDir() {
@@ -57,7 +56,7 @@ int preview(const std::string& dir) {
       auto p = newPet(std::string(petIds[i]));
       p->Suit = j;
       auto name = std::to_string(i) + std::to_string(j) + ".png";
-      if (auto err = snapshot(*p, utf8Path(dir) / name)) {
+      if (auto err = snapshot(*p, fromUtf8(dir) / name)) {
         std::fprintf(stderr, "%s\n", err->c_str());
         return 1;
       }
@@ -78,8 +77,7 @@ void setUpHeadless(long long n, bool smoke) {
   startTask([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     uiQueue().post([] {
-      const auto dir = dataDir.u8string();
-      ct(std::string(dir.begin(), dir.end()), [](const char* path) { toviCapture(path); });
+      ct(toUtf8(dataDir), [](const char* path) { toviCapture(path); });
       toviStop();
     });
   });
@@ -117,7 +115,7 @@ int toviMain(const std::vector<std::string>& args) {
   headless = bench || smoke;
 
   if (headless) {
-    dataDir = utf8Path(args[3]);
+    dataDir = fromUtf8(args[3]);
   } else {
     fs::path config = configDir();
     if (config.empty()) return 0;

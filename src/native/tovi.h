@@ -42,7 +42,7 @@ void toviShow(int32_t slot, int32_t x, int32_t y, int32_t size, int32_t side, in
 void toviHide(int32_t slot);
 
 /* Adds one item to the menu being built: `sub` nests it one level, `id` is its
- * 1-based action id (0 for a heading or a submenu), `state` its checked/disabled flags. */
+ * 1-based position in the core's menu list, `state` its kind and checked flags. */
 void toviEntry(const char* label, int32_t sub, int32_t id, int32_t state);
 
 /* Shows the menu built so far at the cursor; calls toviPick before returning when an

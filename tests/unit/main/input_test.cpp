@@ -23,6 +23,7 @@ TEST_F(Input, ClicksPlayTheOrderCyclically) {
   EXPECT_EQ(p->seq, 5);
   EXPECT_FALSE(p->down);
   EXPECT_DOUBLE_EQ(p->wait, time + 8);
+  EXPECT_TRUE(std::filesystem::exists(dir / "team.json"));  // every release saves
 }
 
 TEST_F(Input, AClickSaysThePhraseOfItsAction) {
@@ -86,8 +87,10 @@ TEST_F(Input, WheelResizesByTwelveWithinLimits) {
   }
   EXPECT_EQ(p->X, 1920 - 200);  // the grown pet was kept inside the work area
   p->Size = 320;
+  std::filesystem::remove(dir / "team.json");
   toviEvent(0, TOVI_WHEEL, 120, 0);
   EXPECT_EQ(p->Size, 320);
+  EXPECT_TRUE(std::filesystem::exists(dir / "team.json"));  // saved even at the limit
   p->Size = 96;
   toviEvent(0, TOVI_WHEEL, -120, 0);
   EXPECT_EQ(p->Size, 96);

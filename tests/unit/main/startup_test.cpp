@@ -102,6 +102,7 @@ TEST_F(Startup, AnyOtherCommandLineIsTheNormalModeInTheConfigDirectory) {
     EXPECT_EQ(fake.runs, 1);
     EXPECT_EQ(dataDir, dir / "TovimereLite");
     EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "team.json"));  // saved after the loop
   }
   EXPECT_FALSE(std::filesystem::exists("elsewhere"));
   unsetenv("XDG_CONFIG_HOME");
