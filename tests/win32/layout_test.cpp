@@ -59,7 +59,12 @@ TEST(BubbleBox, WidthPositionAndClamping) {
       {"right edge", 200, {300, 224, 1082, 0}, false, screen, -31, 16, 226},
       // ...and when both edges press, the right one wins.
       {"both edges", 200, {300, 224, -50, 0}, false, {0, 0, 200, 800}, 21, 16, 226},
-      {"inside, untouched", 200, {300, 224, 3 - 37, 0}, false, screen, 37, 16, 226},
+      {"starts exactly 3 inside, untouched", 200, {300, 224, 3 - 37, 0}, false, screen, 37, 16,
+       226},
+      {"would start 2 inside", 200, {300, 224, 2 - 37, 0}, false, screen, 38, 16, 226},
+      {"ends exactly 3 inside, untouched", 200, {300, 224, 1277 - 263, 0}, false, screen, 37,
+       16, 226},
+      {"would end 2 inside", 200, {300, 224, 1278 - 263, 0}, false, screen, 36, 16, 226},
   };
   for (const BubbleCase& c : cases) {
     const BubbleBox b = bubbleBox(c.textWidth, c.frame, c.below, c.area);
