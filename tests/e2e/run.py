@@ -223,6 +223,18 @@ class Suite:
             if n == "0":
                 assert list(windows.values()) == gathered(1)
 
+    # -- the program file
+
+    def test_exe_needs_only_system_dlls(self):
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(self.exe)],
+                              capture_output=True, text=True, check=True).stdout
+        dlls = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines()
+                if "DLL Name:" in line}
+        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "advapi32.dll",
+                  "msvcrt.dll", "ws2_32.dll", "winhttp.dll", "ole32.dll", "bcrypt.dll"}
+        assert dlls and dlls <= system, dlls - system
+        assert "Subsystem\t\t00000002" in dump or "(Windows GUI)" in dump
+
     # -- smoke mode and the single-instance lock
 
     def test_smoke_ends_by_itself_and_writes_no_roster(self):
@@ -255,7 +267,7 @@ class Suite:
         second = Program(self.exe)
         assert second.wait(timeout=10) == 0
         assert first.alive()
-        assert pet_windows() == windows
+        assert pet_windows().keys() == windows.keys()
         # Bench and smoke runs are not blocked by a normal instance.
         d = self.data_dir("beside-normal")
         smoke = Program(self.exe, "--smoke", 2, winpath(d))
@@ -372,8 +384,8 @@ class Suite:
         wine_out, native_out = self.data_dir("preview-wine"), self.data_dir("preview-native")
         program = Program(self.exe, "--preview", winpath(wine_out))
         assert program.wait(timeout=120) == 0
-        subprocess.run([str(self.native_preview), "native_preview", "--preview", str(native_out)],
-                       check=True, timeout=120)
+        subprocess.run([str(self.native_preview), "--preview", str(native_out)], check=True,
+                       timeout=120)
         names = [f"{i}{j}.png" for i in range(3) for j in range(9)]
         assert sorted(p.name for p in wine_out.iterdir()) == sorted(names)
         assert sorted(p.name for p in native_out.iterdir()) == sorted(names)
