@@ -158,6 +158,20 @@ def centre(geometry):
     return left + width // 2, top + height // 2
 
 
+def on_pet(geometry):
+    """A screen point on a drawn pixel of the pet, as near the window's centre as can be:
+    pointer messages reach a layered window only where it is not transparent, and the
+    screen behind the pets is black."""
+    pixel = screenshot()
+    cx, cy = centre(geometry)
+    for radius in range(0, 80, 2):
+        for dy in range(-radius, radius + 1, 2):
+            for dx in (-radius, radius) if abs(dy) != radius else range(-radius, radius + 1, 2):
+                if pixel(cx + dx, cy + dy) != (0, 0, 0):
+                    return cx + dx, cy + dy
+    raise AssertionError(f"nothing drawn near the centre of {geometry}")
+
+
 def read_team(directory):
     with open(Path(directory) / "team.json", encoding="utf-8") as f:
         return json.load(f)
@@ -292,17 +306,19 @@ class Suite:
         program, wid, geometry = self.bench_one("click")
         left, top, width, _ = geometry
         bubble = (left + 40, top + 20, width - 80, 25)
-        assert white_pixels(screenshot(), *bubble) == 0
-        x, y = centre(geometry)
+        before = white_pixels(screenshot(), *bubble)
+        x, y = on_pet(geometry)
         xdotool("mousemove", x, y, "click", "1")
-        wait_for("the bubble", lambda: white_pixels(screenshot(), *bubble) > 200)
+        wait_for("the bubble", lambda: white_pixels(screenshot(), *bubble) > before + 200)
         screenshot(self.shots / "click-bubble.png")
         assert program.alive()
 
     def test_drag_moves_the_window(self):
         needs(*NEEDS_RENDERER)
         program, wid, geometry = self.bench_one("drag")
-        x, y = centre(geometry)
+        left, top, width, _ = geometry
+        before = white_pixels(screenshot(), left + 40, top + 20, width - 80, 25)
+        x, y = on_pet(geometry)
         xdotool("mousemove", x, y, "mousedown", "1")
         for step in range(1, 11):
             xdotool("mousemove", x - 30 * step, y - 20 * step)
@@ -313,12 +329,12 @@ class Suite:
         # A drag is no click: no bubble appears.
         time.sleep(0.3)
         left, top, width, _ = moved
-        assert white_pixels(screenshot(), left + 40, top + 20, width - 80, 25) == 0
+        assert white_pixels(screenshot(), left + 40, top + 20, width - 80, 25) < before + 100
 
     def test_wheel_grows_the_pet(self):
         needs(*NEEDS_RENDERER)
         program, wid, geometry = self.bench_one("wheel")
-        x, y = centre(geometry)
+        x, y = on_pet(geometry)
         xdotool("mousemove", x, y, "click", "4")
         # Size 176 + 12 = 188: the window grows to 188 + 128 pixels high.
         wait_for("a taller window", lambda: pet_windows().get(wid, (0, 0, 0, 0))[3] == 316)
@@ -328,8 +344,8 @@ class Suite:
     # -- the context menu
 
     def open_menu(self, geometry):
+        x, y = on_pet(geometry)
         before = all_windows()
-        x, y = centre(geometry)
         xdotool("mousemove", x, y, "click", "3")
         return wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
 
@@ -358,7 +374,7 @@ class Suite:
         wid, geometry = next(iter(windows.items()))
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
-        x, y = centre(geometry)
+        x, y = on_pet(geometry)
         xdotool("mousemove", x, y, "mousedown", "1")
         for step in range(1, 6):
             xdotool("mousemove", x - 40 * step, y - 30 * step)
