@@ -1,0 +1,44 @@
+#include "render/frame.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "main/pet.h"
+#include "render/atlas.h"
+#include "render/pose.h"
+#include "render/rig.h"
+
+uint8_t frameBuffer[1024 * 1024 * 4];
+Matrix worldMatrices[maxPosedNodes];
+float drawList[maxDrawEntries * drawEntryFloats];
+FrameTargets frameTargets;
+
+namespace {
+
+// A picture pet: the cell of its sheet, turned by the edge and the roll, narrowed by the
+// spin and stretched, through blit's inverse transform.
+void drawSprite(const Atlas& pic, const Pose& p, int64_t size, int64_t span) {
+  const double theta = p.edge + p.roll;
+  const double hw = std::cos(p.spin) * p.width;
+  if (std::abs(hw) < 0.025) return;  // edge-on in a mid-air turn: nothing to see
+  const double c = std::cos(theta), s = std::sin(theta);
+  frameTargets.blit(pic.data.data(), static_cast<int32_t>(pic.side), static_cast<int32_t>(p.cell),
+                    frameBuffer, static_cast<int32_t>(size), static_cast<int32_t>(span),
+                    static_cast<int32_t>(p.cx), static_cast<int32_t>(p.cy), static_cast<float>(c / hw),
+                    static_cast<float>(s / hw), static_cast<float>(-s / p.height),
+                    static_cast<float>(c / p.height));
+}
+
+}  // namespace
+
+void frame(const Pet& pet, int64_t size, int64_t span, double t) {
+  if (size < 1 || size > 1024) return;
+  std::memset(frameBuffer, 0, static_cast<size_t>(size * size * 4));
+  const Pose p = pose(pet, size, span, t);
+  if (pet.pic) return drawSprite(*pet.pic, p, size, span);
+  const int64_t entries = poseModel(pet, p, t);
+  if (entries < 0) return;
+  frameTargets.paint(rig.Mesh.data(), drawList, static_cast<int32_t>(entries), frameBuffer,
+                     static_cast<int32_t>(size), static_cast<int32_t>(span), static_cast<int32_t>(p.cx),
+                     static_cast<int32_t>(p.cy));
+}

@@ -1,0 +1,138 @@
+// The vertex stage: world transform, orthographic projection, normal transform and
+// three fixed lights, per vertex (Gouraud shading).
+#include <xmmintrin.h>
+
+#include "render/raster.h"
+
+namespace raster {
+namespace {
+
+// Light directions and weights; the same literals serve both paths.
+constexpr float keyX = 0.62f, keyY = 0.62f, keyZ = 0.49f;    // key: + x, + y, - z
+constexpr float fillX = 0.45f, fillY = 0.63f, fillZ = 0.62f; // fill: - x, + y, + z
+constexpr float highX = 0.25f, highY = 0.38f, highZ = 0.89f; // highlight: - x, + y, + z
+
+float positive(float f) { return f > 0.0f ? f : 0.0f; }
+
+// Sixteenth power as four squarings: the same on every C library.
+float pow16(float f) {
+  f = f * f;
+  f = f * f;
+  f = f * f;
+  return f * f;
+}
+
+__m128 pow16(__m128 f) {
+  f = _mm_mul_ps(f, f);
+  f = _mm_mul_ps(f, f);
+  f = _mm_mul_ps(f, f);
+  return _mm_mul_ps(f, f);
+}
+
+__m128 all(float f) { return _mm_set1_ps(f); }
+
+// a * b + c * d + e * f, the first two products summed before the third is added.
+__m128 dot(__m128 a, __m128 b, __m128 c, __m128 d, __m128 e, __m128 f) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, b), _mm_mul_ps(c, d)), _mm_mul_ps(e, f));
+}
+
+}  // namespace
+
+Transform transformOf(const float* matrix, float s, float cx, float cy) {
+  Transform t{};
+  for (int k = 0; k < 12; ++k) t.m[k] = matrix[k];
+  const float* m = t.m;
+  // For a matrix with perpendicular columns, the inverse transpose of the linear part
+  // is the linear part with each column divided by its squared length.
+  float q[3];
+  for (int c = 0; c < 3; ++c)
+    q[c] = 1.0f / (m[c] * m[c] + m[c + 4] * m[c + 4] + m[c + 8] * m[c + 8] + 1e-15f);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) t.n[r * 3 + c] = m[r * 4 + c] * q[c];
+  t.s = s;
+  t.cx = cx;
+  t.cy = cy;
+  return t;
+}
+
+void lightOne(const Transform& t, const float* vertex, VertexTable& out, int32_t i) {
+  const float* m = t.m;
+  const float* n = t.n;
+  float px = vertex[0], py = vertex[1], pz = vertex[2];
+  float nx = vertex[3], ny = vertex[4], nz = vertex[5];
+
+  float X = m[0] * px + m[1] * py + m[2] * pz + m[3];
+  float Y = m[4] * px + m[5] * py + m[6] * pz + m[7];
+  float Z = m[8] * px + m[9] * py + m[10] * pz + m[11];
+
+  float Nx = n[0] * nx + n[1] * ny + n[2] * nz;
+  float Ny = n[3] * nx + n[4] * ny + n[5] * nz;
+  float Nz = n[6] * nx + n[7] * ny + n[8] * nz;
+  // sqrtss directly: correctly rounded, and no C library call on any platform.
+  float length = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(Nx * Nx + Ny * Ny + Nz * Nz + 1e-10f)));
+  Nx = Nx / length;
+  Ny = Ny / length;
+  Nz = Nz / length;
+
+  float key = positive(keyX * Nx + keyY * Ny - keyZ * Nz);
+  float fill = positive(-fillX * Nx + fillY * Ny + fillZ * Nz);
+  float high = pow16(positive(-highX * Nx + highY * Ny + highZ * Nz));
+
+  out.x[i] = t.cx + t.s * X;
+  out.y[i] = t.cy - t.s * (Y - 0.15f);
+  out.depth[i] = Z + 5.0f;
+  out.shade[i] = 0.77f + 0.13f * Ny + 0.31f * key + 0.29f * fill;
+  out.glow[i] = 6.0f + 17.0f * key + 14.0f * high;
+}
+
+void lightFour(const Transform& t, const float* vertices, VertexTable& out, int32_t i) {
+  // Four vertices of six floats: two overlapping 4 x 4 transposes give the six columns.
+  __m128 px = _mm_loadu_ps(vertices + 0), py = _mm_loadu_ps(vertices + 6);
+  __m128 pz = _mm_loadu_ps(vertices + 12), nx = _mm_loadu_ps(vertices + 18);
+  _MM_TRANSPOSE4_PS(px, py, pz, nx);
+  __m128 z2 = _mm_loadu_ps(vertices + 2), n2 = _mm_loadu_ps(vertices + 8);
+  __m128 ny = _mm_loadu_ps(vertices + 14), nz = _mm_loadu_ps(vertices + 20);
+  _MM_TRANSPOSE4_PS(z2, n2, ny, nz);
+
+  const float* m = t.m;
+  const float* n = t.n;
+  __m128 X = _mm_add_ps(dot(all(m[0]), px, all(m[1]), py, all(m[2]), pz), all(m[3]));
+  __m128 Y = _mm_add_ps(dot(all(m[4]), px, all(m[5]), py, all(m[6]), pz), all(m[7]));
+  __m128 Z = _mm_add_ps(dot(all(m[8]), px, all(m[9]), py, all(m[10]), pz), all(m[11]));
+
+  __m128 Nx = dot(all(n[0]), nx, all(n[1]), ny, all(n[2]), nz);
+  __m128 Ny = dot(all(n[3]), nx, all(n[4]), ny, all(n[5]), nz);
+  __m128 Nz = dot(all(n[6]), nx, all(n[7]), ny, all(n[8]), nz);
+  __m128 length = _mm_sqrt_ps(_mm_add_ps(dot(Nx, Nx, Ny, Ny, Nz, Nz), all(1e-10f)));
+  Nx = _mm_div_ps(Nx, length);
+  Ny = _mm_div_ps(Ny, length);
+  Nz = _mm_div_ps(Nz, length);
+
+  __m128 zero = _mm_setzero_ps();
+  // _mm_max_ps(a, zero) is a > 0 ? a : 0, like positive().
+  __m128 key = _mm_max_ps(
+      _mm_sub_ps(_mm_add_ps(_mm_mul_ps(all(keyX), Nx), _mm_mul_ps(all(keyY), Ny)),
+                 _mm_mul_ps(all(keyZ), Nz)),
+      zero);
+  __m128 fill = _mm_max_ps(dot(all(-fillX), Nx, all(fillY), Ny, all(fillZ), Nz), zero);
+  __m128 high = pow16(_mm_max_ps(dot(all(-highX), Nx, all(highY), Ny, all(highZ), Nz), zero));
+
+  _mm_storeu_ps(out.x + i, _mm_add_ps(all(t.cx), _mm_mul_ps(all(t.s), X)));
+  _mm_storeu_ps(out.y + i,
+                _mm_sub_ps(all(t.cy), _mm_mul_ps(all(t.s), _mm_sub_ps(Y, all(0.15f)))));
+  _mm_storeu_ps(out.depth + i, _mm_add_ps(Z, all(5.0f)));
+  __m128 shade = _mm_add_ps(_mm_add_ps(all(0.77f), _mm_mul_ps(all(0.13f), Ny)),
+                            _mm_mul_ps(all(0.31f), key));
+  _mm_storeu_ps(out.shade + i, _mm_add_ps(shade, _mm_mul_ps(all(0.29f), fill)));
+  __m128 glow = _mm_add_ps(_mm_add_ps(all(6.0f), _mm_mul_ps(all(17.0f), key)),
+                           _mm_mul_ps(all(14.0f), high));
+  _mm_storeu_ps(out.glow + i, glow);
+}
+
+void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out) {
+  int32_t i = 0;
+  for (; i + 4 <= nv; i += 4) lightFour(t, vertices + i * vertexFloats, out, i);
+  for (; i < nv; ++i) lightOne(t, vertices + i * vertexFloats, out, i);
+}
+
+}  // namespace raster

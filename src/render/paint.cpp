@@ -1,0 +1,49 @@
+// paint: the draw list of a posed model into pixels, through the vertex and triangle
+// stages. The scratch buffers are static and sized for the largest frame and block,
+// so a frame allocates nothing.
+#include <algorithm>
+
+#include "native/tovi.h"
+#include "render/raster.h"
+
+namespace {
+
+using namespace raster;
+
+// Three spare entries: the triangle stage works on four depth values at a time.
+float depthBuffer[maxSide * maxSide + 3];
+VertexTable vertices;
+
+}  // namespace
+
+void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixels, int32_t size,
+           int32_t span, int32_t cx, int32_t cy) {
+  if (size < 1 || size > maxSide) return;
+  std::fill_n(depthBuffer, static_cast<size_t>(size) * size, 0.0f);
+  const Target target{pixels, depthBuffer, size};
+  const float s = static_cast<float>(span) * 0.25f;
+  for (int32_t e = 0; e < entries; ++e) {
+    const float* entry = draws + static_cast<size_t>(e) * drawFloats;
+    const float* block = mesh + static_cast<int32_t>(entry[0]);
+    const int32_t nv = static_cast<int32_t>(block[0]);
+    const int32_t ni = static_cast<int32_t>(block[1]);
+    if (nv > maxVertices) continue;
+    const int32_t colour = static_cast<int32_t>(entry[1]);
+    const bool glass = entry[2] != 0.0f;
+
+    const Transform t =
+        transformOf(entry + 3, s, static_cast<float>(cx), static_cast<float>(cy));
+    lightBlock(t, block + 2, nv, vertices);
+
+    const float* index = block + 2 + static_cast<size_t>(std::max(nv, 0)) * vertexFloats;
+    for (int32_t k = 0; k + 2 < ni; k += 3) {
+      const int32_t i0 = static_cast<int32_t>(index[k]);
+      const int32_t i1 = static_cast<int32_t>(index[k + 1]);
+      const int32_t i2 = static_cast<int32_t>(index[k + 2]);
+      if (glass)
+        fillGlass(vertices, i0, i1, i2, target);
+      else
+        fillOpaque(vertices, i0, i1, i2, colour, target);
+    }
+  }
+}

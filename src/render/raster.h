@@ -1,0 +1,70 @@
+// Pieces of the software rasteriser behind paint: the vertex stage (transform and
+// lighting) and the triangle stage (coverage, depth test, shading).
+//
+// Every value is computed in single precision in one fixed order, with no fused
+// multiply-add, so the 4-wide and the one-by-one vertex paths, and the Linux and
+// Windows builds, produce the same bits.
+#pragma once
+
+#include <cstdint>
+
+namespace raster {
+
+inline constexpr int32_t maxSide = 1024;         // largest frame side
+inline constexpr int32_t maxVertices = 40000;    // largest geometry block
+inline constexpr int32_t drawFloats = 15;        // floats per draw entry
+inline constexpr int32_t vertexFloats = 6;       // position then normal
+
+// The transformed vertices of the block being drawn, one array per quantity so the
+// vertex stage can store four at a time.
+struct VertexTable {
+  alignas(16) float x[maxVertices];      // screen x, pixels to the right
+  alignas(16) float y[maxVertices];      // screen y, pixels down
+  alignas(16) float depth[maxVertices];  // larger is nearer; 0 is the cleared buffer
+  alignas(16) float shade[maxVertices];  // multiplies the part's colour
+  alignas(16) float glow[maxVertices];   // added to every channel, 0 to 255 scale
+};
+
+// What the vertex stage needs of one draw entry, worked out once per entry.
+struct Transform {
+  float m[12];   // the world matrix, row by row
+  float n[9];    // its linear part with each column divided by its squared length
+  float s;       // pixels per model unit
+  float cx, cy;  // where world (0, 0.15) lands on screen
+};
+
+Transform transformOf(const float* matrix, float s, float cx, float cy);
+
+// Transforms and lights vertex i from its six floats at `vertex`.
+void lightOne(const Transform& t, const float* vertex, VertexTable& out, int32_t i);
+
+// Vertices i to i + 3 from the 24 floats at `vertices`, four lanes at once; the same
+// values as four calls of lightOne.
+void lightFour(const Transform& t, const float* vertices, VertexTable& out, int32_t i);
+
+// All nv vertices of a block: four at a time, the remainder one by one.
+void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
+
+// The image a triangle is filled into, with its depth buffer. The depth buffer holds
+// at least size * size + 3 floats: the triangle stage reads and writes four at a time
+// and may touch up to three entries past the last pixel.
+struct Target {
+  uint8_t* pixels;
+  float* depth;
+  int32_t size;
+};
+
+// Fills the triangle with corners i0, i1, i2 of the vertex table: an opaque part in
+// `colour` (0xRRGGBB), or glass.
+void fillOpaque(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour,
+                const Target& target);
+void fillGlass(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, const Target& target);
+
+// Truncates toward zero, pinned to +-2^30 so coordinates far off screen cannot overflow.
+inline int32_t truncate(float f) {
+  if (!(f > -1073741824.0f)) return -1073741824;
+  if (!(f < 1073741824.0f)) return 1073741824;
+  return static_cast<int32_t>(f);
+}
+
+}  // namespace raster

@@ -1,0 +1,148 @@
+// blit: which cell lands where, at rest, turned, mirrored and stretched.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "native/tovi.h"
+#include "scene.h"
+
+namespace {
+
+// A 256-pixel sheet whose pixel at (x, y) reads blue x, green y, red 7, alpha 255.
+std::vector<uint8_t> codedSheet() {
+  std::vector<uint8_t> sheet(256 * 256 * 4);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* p = sheet.data() + (y * 256 + x) * 4;
+      p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 7, p[3] = 255;
+    }
+  return sheet;
+}
+
+struct Place {
+  int x, y;
+};
+
+struct BlitTest : ::testing::Test {
+  std::vector<uint8_t> sheet = codedSheet();
+  Image image{448, 0};
+
+  BlitTest() {
+    for (size_t i = 0; i < image.bytes.size(); i += 4) image.bytes[i + 3] = 9;  // untouched mark
+  }
+  void draw(int32_t cell, float a, float b, float c, float d, int32_t span = 224) {
+    blit(sheet.data(), 256, cell, image.bytes.data(), image.size, span, 224, 224, a, b, c, d);
+  }
+  // The sheet position shown at frame pixel (col, row), or nothing when untouched.
+  std::optional<Place> shown(int32_t col, int32_t row) {
+    auto p = image.pixel(col, row);
+    if (p[3] == 9) return std::nullopt;
+    EXPECT_EQ(p[2], 7);
+    return Place{p[0], p[1]};
+  }
+};
+
+TEST_F(BlitTest, CellThreeAtRestShowsTheBottomRightQuarter) {
+  draw(3, 1, 0, 0, 1);
+  // Centred on (224, 224), 224 pixels across: frame columns 111 to 335 show sheet
+  // columns 128 to 255, 1.75 frame pixels each. Column 111 sits at sheet position
+  // -0.57, which truncates to the first column.
+  std::vector<int> widths(256, 0);
+  int previous = -1;
+  for (int32_t col = 0; col < 448; ++col) {
+    auto p = shown(col, 224);
+    if (col < 111 || col > 335) {
+      EXPECT_FALSE(p) << col;
+      continue;
+    }
+    ASSERT_TRUE(p) << col;
+    EXPECT_GE(p->x, 128);
+    EXPECT_GE(p->x, previous);
+    previous = p->x;
+    ++widths[p->x];
+    EXPECT_EQ(p->y, 192);
+  }
+  for (int x = 128; x < 256; ++x) {
+    EXPECT_GE(widths[x], 1) << x;
+    EXPECT_LE(widths[x], 3) << x;
+  }
+  EXPECT_EQ(shown(111, 224)->x, 128);
+  EXPECT_EQ(shown(335, 224)->x, 255);
+  EXPECT_EQ(shown(224, 224)->x, 192);
+  // Rows behave the same way.
+  EXPECT_FALSE(shown(224, 110));
+  EXPECT_EQ(shown(224, 111)->y, 128);
+  EXPECT_EQ(shown(224, 335)->y, 255);
+  EXPECT_FALSE(shown(224, 336));
+}
+
+TEST_F(BlitTest, EachCellComesFromItsQuarter) {
+  struct Case {
+    int32_t cell;
+    int x, y;  // sheet pixel at the centre of the cell
+  };
+  for (Case c : {Case{0, 64, 64}, Case{1, 192, 64}, Case{2, 64, 192}, Case{3, 192, 192}}) {
+    SCOPED_TRACE(c.cell);
+    image = Image(448, 0);
+    draw(c.cell, 1, 0, 0, 1);
+    auto centre = shown(224, 224);
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->x, c.x);
+    EXPECT_EQ(centre->y, c.y);
+    EXPECT_EQ(shown(111, 111)->x, c.x - 64);
+    EXPECT_EQ(shown(335, 335)->y, c.y + 63);
+  }
+}
+
+TEST_F(BlitTest, QuarterTurnPutsTheTopOfThePictureOnTheRight) {
+  // theta = pi/2: a = cos, b = sin, c = -sin, d = cos.
+  draw(0, 0, 1, -1, 0);
+  auto right = shown(324, 224), left = shown(124, 224), above = shown(224, 124);
+  ASSERT_TRUE(right && left && above);
+  EXPECT_LT(right->y, 16);  // the picture's top row
+  EXPECT_EQ(right->x, 64);
+  EXPECT_GT(left->y, 112);  // its bottom row
+  EXPECT_LT(above->x, 16);  // its left column
+}
+
+TEST_F(BlitTest, NegativeWidthMirrors) {
+  draw(0, -1, 0, 0, 1);
+  EXPECT_GT(shown(124, 224)->x, 112);  // left of centre shows the cell's right side
+  EXPECT_LT(shown(324, 224)->x, 16);
+  EXPECT_LT(shown(224, 124)->y, 32);   // rows are not flipped
+}
+
+TEST_F(BlitTest, HeightFactorStretchesRows) {
+  draw(0, 1, 0, 0, 0.5f);  // height factor 2
+  int rows = 0;
+  for (int32_t row = 0; row < 448; ++row) rows += shown(224, row).has_value();
+  EXPECT_GE(rows, 447);
+  int cols = 0;
+  for (int32_t col = 0; col < 448; ++col) cols += shown(col, 224).has_value();
+  EXPECT_EQ(cols, 225);
+}
+
+TEST_F(BlitTest, NothingOutsideTheCellChangesAndZeroSizeDrawsNothing) {
+  draw(2, 1, 0, 0, 1, 100);
+  int touched = 0;
+  for (int32_t row = 0; row < 448; ++row)
+    for (int32_t col = 0; col < 448; ++col) {
+      auto p = shown(col, row);
+      if (!p) continue;
+      ++touched;
+      ASSERT_LT(p->x, 128);
+      ASSERT_GE(p->y, 128);
+    }
+  // Offsets -50 to 49 land in (-1, 128) of the cell: 100 x 100 pixels.
+  EXPECT_EQ(touched, 100 * 100);
+
+  Image sentinel(4, 0x5C);
+  for (int32_t size : {0, -1})
+    blit(sheet.data(), 256, 0, sentinel.bytes.data(), size, 224, 0, 0, 1, 0, 0, 1);
+  for (uint8_t b : sentinel.bytes) EXPECT_EQ(b, 0x5C);
+}
+
+}  // namespace

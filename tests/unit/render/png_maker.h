@@ -1,0 +1,21 @@
+// Builds PNG files of any colour type and bit depth for decoder tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PngSpec {
+  int32_t width = 0, height = 0;
+  int32_t depth = 8;    // bits per sample: 1, 2, 4, 8 or 16
+  int32_t colour = 6;   // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+  std::vector<uint8_t> pixels;   // packed rows as PNG stores them, without filter bytes
+  std::vector<uint8_t> palette;  // red, green, blue per entry (colour type 3)
+  std::vector<uint8_t> alphas;   // tRNS chunk, when not empty
+};
+
+std::string makePng(const PngSpec& spec);
+
+// A uniform picture: every pixel holds the same samples (`sample` bytes as stored).
+PngSpec uniform(int32_t width, int32_t height, int32_t colour, int32_t depth,
+                const std::vector<uint8_t>& sample);
