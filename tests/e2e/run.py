@@ -483,6 +483,8 @@ def main():
     if failures:
         print("failed: " + ", ".join(failures))
         print(f"screenshots in {shots}")
+    else:
+        shutil.rmtree(scratch, ignore_errors=True)  # kept only to look into failures
     print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0
 
