@@ -40,6 +40,9 @@ bool makeDataDir(const fs::path& dir) {
   fs::path current;
   for (const auto& part : fs::absolute(dir, ec)) {
     current /= part;
+    // The root ("/", or "C:" then "C:\\" on Windows, where a bare drive does not stat
+    // as a directory) always exists.
+    if (!current.has_relative_path()) continue;
     if (fs::is_directory(current, ec)) continue;
     if (!fs::create_directory(current, ec) && !fs::is_directory(current, ec)) return false;
     fs::permissions(current, fs::perms::owner_all, fs::perm_options::replace, ec);

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "native/win32/scale.h"
+
+namespace {
+
+struct Rounding {
+  uint8_t a, b, c, d, expected;
+};
+
+// Each output byte is (a + b + c + d + 2) / 4 of the same byte of a 2 x 2 block.
+TEST(Shrink, AveragesTwoByTwoWithRounding) {
+  const Rounding cases[] = {
+      {0, 0, 0, 0, 0},     {0, 0, 0, 1, 0},         {0, 0, 1, 1, 1},
+      {0, 1, 1, 1, 1},     {1, 1, 1, 1, 1},         {0, 0, 0, 2, 1},
+      {1, 2, 3, 4, 3},     {3, 3, 3, 4, 3},         {255, 0, 0, 0, 64},
+      {255, 255, 0, 0, 128}, {255, 255, 255, 254, 255}, {255, 255, 255, 255, 255},
+  };
+  for (const Rounding& r : cases) {
+    // A 4 x 4 source shrunk to 2 x 2: output (0, 0) reads rows and columns 0 and 1.
+    std::vector<uint8_t> src(4 * 4 * 4, 99);
+    const uint8_t block[4] = {r.a, r.b, r.c, r.d};
+    const int at[4] = {0, 1, 4, 5};
+    for (int p = 0; p < 4; ++p)
+      for (int k = 0; k < 4; ++k) src[at[p] * 4 + k] = block[p];
+    std::vector<uint8_t> dst(2 * 2 * 4, 0);
+    shrink(src.data(), 4, 2, dst.data(), 2, 0, 0);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(dst[k], r.expected) << int(r.a) << " " << int(r.b) << " " << int(r.c) << " "
+                                    << int(r.d) << ", byte " << k;
+  }
+}
+
+// Blue, green, red and alpha are averaged separately.
+TEST(Shrink, AveragesEachByteOnItsOwn) {
+  const uint8_t block[4][4] = {{0, 255, 1, 10}, {0, 255, 1, 20}, {0, 255, 2, 30}, {1, 255, 2, 40}};
+  std::vector<uint8_t> src(4 * 4 * 4, 0);
+  const int at[4] = {0, 1, 4, 5};
+  for (int p = 0; p < 4; ++p)
+    for (int k = 0; k < 4; ++k) src[at[p] * 4 + k] = block[p][k];
+  std::vector<uint8_t> dst(2 * 2 * 4, 0);
+  shrink(src.data(), 4, 2, dst.data(), 2, 0, 0);
+  EXPECT_EQ(dst[0], 0);
+  EXPECT_EQ(dst[1], 255);
+  EXPECT_EQ(dst[2], 2);
+  EXPECT_EQ(dst[3], 25);
+}
+
+// Row and column i of the output sample source row and column i * src / side.
+TEST(Shrink, SamplesAtIntegerScaledPositions) {
+  // 5 x 5 source, value of every byte = 10 * row + column; shrunk to 3 x 3 the samples
+  // start at 0, 1 and 3, and each block averages to its top-left value + 5.5 -> + 6.
+  std::vector<uint8_t> src(5 * 5 * 4);
+  for (int row = 0; row < 5; ++row)
+    for (int col = 0; col < 5; ++col)
+      for (int k = 0; k < 4; ++k) src[(row * 5 + col) * 4 + k] = uint8_t(10 * row + col);
+  std::vector<uint8_t> dst(3 * 3 * 4);
+  shrink(src.data(), 5, 3, dst.data(), 3, 0, 0);
+  const int expected[3][3] = {{6, 7, 9}, {16, 17, 19}, {36, 37, 39}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(dst[(i * 3 + j) * 4 + k], expected[i][j]) << i << j;
+}
+
+// The image lands at (left, top) of a wider bitmap and nothing around it is touched.
+TEST(Shrink, WritesOnlyTheImageRectangle) {
+  const int src = 8, side = 5, width = 9, height = 7, left = 3, top = 1;
+  std::vector<uint8_t> pixels(src * src * 4, 200);
+  std::vector<uint8_t> dst(width * height * 4, 0xAB);
+  shrink(pixels.data(), src, side, dst.data(), width, left, top);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= left && x < left + side && y >= top && y < top + side;
+      EXPECT_EQ(dst[(y * width + x) * 4], inside ? 200 : 0xAB) << x << "," << y;
+    }
+}
+
+// Averaging with the same rounding on colour and alpha cannot lift colour above alpha.
+TEST(Shrink, KeepsPremultipliedColourAtOrBelowAlpha) {
+  const int src = 16, side = 9;
+  std::vector<uint8_t> pixels(src * src * 4);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    seed = seed * 1103515245u + 12345u;
+    const uint8_t alpha = uint8_t(seed >> 24);
+    pixels[i + 3] = alpha;
+    for (int k = 0; k < 3; ++k) pixels[i + k] = uint8_t(alpha ? (seed >> (8 * k)) % (alpha + 1) : 0);
+  }
+  std::vector<uint8_t> dst(side * side * 4);
+  shrink(pixels.data(), src, side, dst.data(), side, 0, 0);
+  for (size_t i = 0; i < dst.size(); i += 4)
+    for (int k = 0; k < 3; ++k) EXPECT_LE(dst[i + k], dst[i + 3]) << i / 4;
+}
+
+}  // namespace
