@@ -38,7 +38,8 @@ Lit light(const float* m, const float* p, float s, float cx, float cy) {
           6.0f + 17.0f * key + 14.0f * highlight};
 }
 
-uint8_t channel(float f) { return static_cast<uint8_t>(std::trunc(std::min(255.0f, f))); }
+// Converting to an integer truncates toward zero.
+uint8_t channel(float f) { return static_cast<uint8_t>(std::min(255.0f, f)); }
 
 void fill(const Lit& a, const Lit& b, const Lit& c, int32_t colour, bool glass, uint8_t* pixels,
           int32_t size) {

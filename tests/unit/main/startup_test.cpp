@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "core_fixture.h"
@@ -123,5 +124,30 @@ TEST_F(Startup, AnUncreatableDataDirectoryEndsQuietly) {
   std::FILE* f = std::fopen((dir / "file").c_str(), "w");
   std::fclose(f);
   EXPECT_EQ(toviMain({"ToviLite.exe", "--bench", "1", (dir / "file" / "sub").string()}), 0);
+  EXPECT_EQ(fake.runs, 0);
+}
+
+TEST_F(Startup, PreviewWritesTheTwentySevenPicturesAndStartsNoWindow) {
+  for (auto extra : {false, true}) {
+    auto out = dir / (extra ? "again" : "out");
+    std::filesystem::create_directory(out);
+    std::vector<std::string> args = {"ToviLite.exe", "--preview", out.string()};
+    if (extra) args.push_back("extra");
+    EXPECT_EQ(toviMain(args), 0);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 27u);
+    EXPECT_EQ(names.front(), "00.png");
+    EXPECT_EQ(names[9], "10.png");
+    EXPECT_EQ(names.back(), "28.png");
+    EXPECT_EQ(fake.runs + fake.locks + fake.screens, 0);
+    EXPECT_FALSE(std::filesystem::exists(out / "team.json"));
+  }
+}
+
+TEST_F(Startup, APreviewPictureThatCannotBeWrittenStopsWithAnError) {
+  EXPECT_NE(toviMain({"ToviLite.exe", "--preview", (dir / "missing").string()}), 0);
   EXPECT_EQ(fake.runs, 0);
 }

@@ -46,15 +46,15 @@ TEST(Atlas, AcceptsEvenSquaresFrom128To1536) {
 TEST(Atlas, ConvertsEveryColourTypeToPremultipliedBgra) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     Pixel expected;  // blue, green, red, alpha
   };
-  PngSpec palette = uniform(128, 128, 3, 8, {1});
+  PngLayout palette = uniform(128, 128, 3, 8, {1});
   palette.palette = {0, 0, 0, 255, 0, 40};  // entry 1: red 255, blue 40
   palette.alphas = {255, 128};              // entry 1 at alpha 128
-  PngSpec small = uniform(128, 128, 3, 4, {0x11});  // every 4-bit index is 1
+  PngLayout small = uniform(128, 128, 3, 4, {0x11});  // every 4-bit index is 1
   small.palette = {9, 9, 9, 10, 200, 30};
-  PngSpec keyed = uniform(128, 128, 2, 8, {1, 2, 3});
+  PngLayout keyed = uniform(128, 128, 2, 8, {1, 2, 3});
   keyed.alphas = {0, 1, 0, 2, 0, 3};  // tRNS colour key: this very colour is transparent
   const Case cases[] = {
       {"grey 8", uniform(128, 128, 0, 8, {200}), {200, 200, 200, 255}},
@@ -72,7 +72,7 @@ TEST(Atlas, ConvertsEveryColourTypeToPremultipliedBgra) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sheet = atlas(makePng(c.spec));
+    auto sheet = atlas(makePng(c.layout));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(at(*sheet, 0, 0), c.expected);
     EXPECT_EQ(at(*sheet, 127, 127), c.expected);
@@ -82,13 +82,13 @@ TEST(Atlas, ConvertsEveryColourTypeToPremultipliedBgra) {
 
 TEST(Atlas, KeepsEveryPixelInPlace) {
   // Red = column, green = row, blue = column ^ row: any reordering shows.
-  PngSpec spec;
-  spec.width = spec.height = 256;
+  PngLayout layout;
+  layout.width = layout.height = 256;
   for (int row = 0; row < 256; ++row)
     for (int col = 0; col < 256; ++col)
-      spec.pixels.insert(spec.pixels.end(), {static_cast<uint8_t>(col), static_cast<uint8_t>(row),
+      layout.pixels.insert(layout.pixels.end(), {static_cast<uint8_t>(col), static_cast<uint8_t>(row),
                                              static_cast<uint8_t>(col ^ row), 255});
-  auto sheet = atlas(makePng(spec));
+  auto sheet = atlas(makePng(layout));
   ASSERT_NE(sheet, nullptr);
   for (int row = 0; row < 256; row += 5)
     for (int col = 0; col < 256; col += 3)
@@ -98,12 +98,12 @@ TEST(Atlas, KeepsEveryPixelInPlace) {
 
 TEST(Atlas, PremultipliesRoundedToNearest) {
   // Row a holds alpha a; column c holds red c. Premultiplied red = c * a / 255, rounded.
-  PngSpec spec;
-  spec.width = spec.height = 256;
+  PngLayout layout;
+  layout.width = layout.height = 256;
   for (int row = 0; row < 256; ++row)
     for (int col = 0; col < 256; ++col)
-      spec.pixels.insert(spec.pixels.end(), {static_cast<uint8_t>(col), 0, 0, static_cast<uint8_t>(row)});
-  auto sheet = atlas(makePng(spec));
+      layout.pixels.insert(layout.pixels.end(), {static_cast<uint8_t>(col), 0, 0, static_cast<uint8_t>(row)});
+  auto sheet = atlas(makePng(layout));
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(at(*sheet, 255, 128)[2], 128);  // straight red 255 at alpha 128
   EXPECT_EQ(at(*sheet, 100, 128)[2], 50);   // 50.2

@@ -2,7 +2,7 @@
 // allocates nothing.
 #include <gtest/gtest.h>
 
-#include "allocations.h"
+#include "allocation_counter.h"
 #include "native/tovi.h"
 #include "render/paint_reference.h"
 #include "scene.h"
@@ -16,11 +16,13 @@ Scene randomModel(std::mt19937& random, int32_t parts) {
   int32_t round = sphere(scene, 13, 19);
   int32_t fine = sphere(scene, 21, 33);
   int32_t flat = shards(scene, random, 77);  // 231 vertices: not a multiple of four
+  int32_t thin = slivers(scene, random, 200);
   std::uniform_int_distribution<int32_t> colour(0, 0xFFFFFF), pick(0, 9);
   for (int32_t k = 0; k < parts; ++k) {
     int32_t p = pick(random);
-    int32_t g = p < 5 ? round : p < 8 ? fine : flat;
-    scene.draw(g, colour(random), p == 9, randomPlacement(random, 1.6f));
+    int32_t g = p < 5 ? round : p < 7 ? fine : p < 9 ? flat : thin;
+    bool glass = pick(random) == 0;
+    scene.draw(g, colour(random), glass, randomPlacement(random, 1.6f));
   }
   return scene;
 }
@@ -36,6 +38,8 @@ TEST(PaintMatchesReference, RandomScenesByteForByte) {
       {840, 560, 420, 430, 1, 0},    {528, 352, 264, 264, 2, 0},  {1024, 682, 512, 500, 3, 0},
       {257, 171, 128, 128, 4, 0},    {64, 300, 10, 50, 5, 0},     {1, 1, 0, 0, 6, 0},
       {3, 2, 1, 1, 7, 0},            {512, 512, 256, 256, 8, 90}, {300, 2000, -100, 900, 9, 0},
+      {64, 24, 32, 32, 10, 0},       {96, 1 << 26, 48, 48, 11, 0}, // tiny parts; corners past 2^24
+      {840, 560, 420, 430, 12, 0},   {840, 560, 420, 430, 13, 0},  {528, 352, 264, 264, 14, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
@@ -70,13 +74,15 @@ TEST(PaintAllocations, AFrameAllocatesNothing) {
   std::mt19937 random(3);
   Scene scene = randomModel(random, 70);
   Image image(840);
-  long before = allocationCount();
+  allocationCount = 0;
+  countAllocations = true;
   paint(scene.mesh.data(), scene.draws.data(), scene.entries(), image.bytes.data(), 840, 560, 420,
         430);
-  EXPECT_EQ(allocationCount(), before);
-  // The counter works: a vector does allocate.
-  std::vector<int> probe(10);
-  EXPECT_GT(allocationCount(), before);
+  const size_t duringPaint = allocationCount;
+  std::vector<int> probe(10);  // the counter works: a vector does allocate
+  countAllocations = false;
+  EXPECT_EQ(duringPaint, 0u);
+  EXPECT_GT(allocationCount, 0u);
 }
 
 }  // namespace

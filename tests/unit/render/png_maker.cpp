@@ -27,22 +27,22 @@ int32_t samplesPerPixel(int32_t colour) {
 
 }  // namespace
 
-std::string makePng(const PngSpec& spec) {
+std::string makePng(const PngLayout& layout) {
   std::string out = "\x89PNG\r\n\x1a\n";
   std::string header;
-  put32(header, static_cast<uint32_t>(spec.width));
-  put32(header, static_cast<uint32_t>(spec.height));
-  header += {static_cast<char>(spec.depth), static_cast<char>(spec.colour), 0, 0, 0};
+  put32(header, static_cast<uint32_t>(layout.width));
+  put32(header, static_cast<uint32_t>(layout.height));
+  header += {static_cast<char>(layout.depth), static_cast<char>(layout.colour), 0, 0, 0};
   chunk(out, "IHDR", header);
-  if (!spec.palette.empty()) chunk(out, "PLTE", std::string(spec.palette.begin(), spec.palette.end()));
-  if (!spec.alphas.empty()) chunk(out, "tRNS", std::string(spec.alphas.begin(), spec.alphas.end()));
+  if (!layout.palette.empty()) chunk(out, "PLTE", std::string(layout.palette.begin(), layout.palette.end()));
+  if (!layout.alphas.empty()) chunk(out, "tRNS", std::string(layout.alphas.begin(), layout.alphas.end()));
 
   const size_t rowBytes =
-      (static_cast<size_t>(spec.width) * samplesPerPixel(spec.colour) * spec.depth + 7) / 8;
+      (static_cast<size_t>(layout.width) * samplesPerPixel(layout.colour) * layout.depth + 7) / 8;
   std::string raw;
-  for (int32_t row = 0; row < spec.height; ++row) {
+  for (int32_t row = 0; row < layout.height; ++row) {
     raw.push_back(0);  // filter: none
-    raw.append(reinterpret_cast<const char*>(spec.pixels.data()) + row * rowBytes, rowBytes);
+    raw.append(reinterpret_cast<const char*>(layout.pixels.data()) + row * rowBytes, rowBytes);
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(size, '\0');
@@ -54,21 +54,21 @@ std::string makePng(const PngSpec& spec) {
   return out;
 }
 
-PngSpec uniform(int32_t width, int32_t height, int32_t colour, int32_t depth,
+PngLayout uniform(int32_t width, int32_t height, int32_t colour, int32_t depth,
                 const std::vector<uint8_t>& sample) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colour = colour;
-  spec.depth = depth;
+  PngLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.colour = colour;
+  layout.depth = depth;
   const size_t bits = static_cast<size_t>(samplesPerPixel(colour)) * depth;
   const size_t rowBytes = (static_cast<size_t>(width) * bits + 7) / 8;
   if (bits >= 8) {
     for (int32_t row = 0; row < height; ++row)
-      for (int32_t col = 0; col < width; ++col) spec.pixels.insert(spec.pixels.end(), sample.begin(), sample.end());
+      for (int32_t col = 0; col < width; ++col) layout.pixels.insert(layout.pixels.end(), sample.begin(), sample.end());
   } else {
     // Sub-byte samples: `sample` is one byte already packed with the repeated value.
-    spec.pixels.assign(rowBytes * height, sample.at(0));
+    layout.pixels.assign(rowBytes * height, sample.at(0));
   }
-  return spec;
+  return layout;
 }

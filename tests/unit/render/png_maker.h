@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct PngSpec {
+struct PngLayout {
   int32_t width = 0, height = 0;
   int32_t depth = 8;    // bits per sample: 1, 2, 4, 8 or 16
   int32_t colour = 6;   // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
@@ -14,8 +14,8 @@ struct PngSpec {
   std::vector<uint8_t> alphas;   // tRNS chunk, when not empty
 };
 
-std::string makePng(const PngSpec& spec);
+std::string makePng(const PngLayout& layout);
 
 // A uniform picture: every pixel holds the same samples (`sample` bytes as stored).
-PngSpec uniform(int32_t width, int32_t height, int32_t colour, int32_t depth,
+PngLayout uniform(int32_t width, int32_t height, int32_t colour, int32_t depth,
                 const std::vector<uint8_t>& sample);

@@ -59,6 +59,22 @@ int32_t shards(Scene& scene, std::mt19937& random, int32_t triangles) {
   return scene.block(corners, indices);
 }
 
+int32_t slivers(Scene& scene, std::mt19937& random, int32_t triangles) {
+  std::uniform_real_distribution<float> any(-1, 1), along(0, 1), off(-0.004f, 0.004f);
+  std::vector<Corner> corners;
+  std::vector<int32_t> indices;
+  for (int32_t t = 0; t < triangles; ++t) {
+    float ax = any(random), ay = any(random), bx = any(random), by = any(random);
+    float k = along(random), o = off(random);
+    float cx = ax + k * (bx - ax) - o * (by - ay), cy = ay + k * (by - ay) + o * (bx - ax);
+    corners.push_back({ax, ay, 0.5f, 0, 0, 1});
+    corners.push_back({bx, by, 0.5f, 0, 0, 1});
+    corners.push_back({cx, cy, 0.6f, 0, 0, 1});
+    indices.insert(indices.end(), {t * 3, t * 3 + 1, t * 3 + 2});
+  }
+  return scene.block(corners, indices);
+}
+
 Matrix12 randomPlacement(std::mt19937& random, float reach) {
   std::uniform_real_distribution<double> angle(-std::numbers::pi, std::numbers::pi);
   std::uniform_real_distribution<float> factor(0.1f, 1.2f), place(-reach, reach);

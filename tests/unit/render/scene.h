@@ -35,6 +35,10 @@ int32_t sphere(Scene& scene, int32_t rings, int32_t segments);
 // flat-shaded part.
 int32_t shards(Scene& scene, std::mt19937& random, int32_t triangles);
 
+// Long thin triangles, the third corner a hair off the line through the other two,
+// both windings.
+int32_t slivers(Scene& scene, std::mt19937& random, int32_t triangles);
+
 // A random rotation with a random positive scale per axis and a translation, columns
 // perpendicular as in the rig.
 Matrix12 randomPlacement(std::mt19937& random, float reach);

@@ -9,12 +9,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <system_error>
 
 #include "core_fixture.h"
 #include "render/atlas.h"
+#include "render/frame.h"
 #include "render/png.h"
+#include "render/rig.h"
 #include "scene.h"
 
 namespace {
@@ -55,6 +58,71 @@ TEST_F(Snapshot, WritesA512TruecolourPngWithAlphaOverAnyOldFile) {
   for (size_t corner : {size_t{0}, size_t{511}, size_t{511 * 512}, size_t{512 * 512 - 1}})
     EXPECT_EQ(rgba[corner * 4 + 3], 0) << corner;
   stbi_image_free(rgba);
+}
+
+TEST_F(Snapshot, HoldsExactlyThePreviewFrame) {
+  // Every species in the astronaut outfit, whose glass helmet is translucent: decoding
+  // the file and premultiplying again gives back frame(pet, 512, 512, 1.1) byte for byte.
+  static const std::optional<std::string> loaded = loadRig();
+  ASSERT_EQ(loaded, std::nullopt);
+  for (const char* id : {"toast", "mochi", "mint"}) {
+    SCOPED_TRACE(id);
+    auto pet = newPet(id);
+    pet->Suit = 6;
+    auto path = dir / (std::string(id) + ".png");
+    ASSERT_EQ(snapshot(*pet, path), std::nullopt);
+    auto sheet = atlas(slurp(path));
+    ASSERT_NE(sheet, nullptr);
+    frame(*pet, 512, 512, 1.1);
+    ASSERT_EQ(sheet->data, std::vector<uint8_t>(frameBuffer, frameBuffer + 512 * 512 * 4));
+    int translucent = 0;
+    for (size_t i = 3; i < sheet->data.size(); i += 4)
+      translucent += sheet->data[i] > 0 && sheet->data[i] < 255;
+    EXPECT_GT(translucent, 1000);
+  }
+}
+
+TEST_F(Snapshot, PlainOutfitIsOpaqueOnATransparentGround) {
+  static const std::optional<std::string> loaded = loadRig();
+  ASSERT_EQ(loaded, std::nullopt);
+  auto path = dir / "00.png";
+  ASSERT_EQ(snapshot(*newPet("toast"), path), std::nullopt);
+  auto sheet = atlas(slurp(path));
+  ASSERT_NE(sheet, nullptr);
+  int opaque = 0;
+  for (size_t i = 3; i < sheet->data.size(); i += 4) {
+    ASSERT_TRUE(sheet->data[i] == 0 || sheet->data[i] == 255) << i / 4;
+    opaque += sheet->data[i] == 255;
+  }
+  EXPECT_GT(opaque, 50000);
+  EXPECT_EQ(sheet->data[3], 0);
+}
+
+TEST_F(Snapshot, PicturePetIsWrittenAsItsSprite512Across) {
+  // A 256-pixel sheet, cell 0 coded by position: at rest the cell's 128 pixels span the
+  // whole 512-pixel picture, four picture pixels to a sheet pixel.
+  auto sheet = std::make_shared<Atlas>();
+  sheet->side = 256;
+  sheet->data.resize(256 * 256 * 4);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* p = sheet->data.data() + (y * 256 + x) * 4;
+      p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 90, p[3] = 255;
+    }
+  auto pet = newPet("custom-art");
+  pet->pic = sheet;
+  auto path = dir / "pic.png";
+  ASSERT_EQ(snapshot(*pet, path), std::nullopt);
+  auto written = atlas(slurp(path));
+  ASSERT_NE(written, nullptr);
+  for (int y = 0; y < 512; y += 7)
+    for (int x = 0; x < 512; x += 5) {
+      const uint8_t* p = written->data.data() + (y * 512 + x) * 4;
+      ASSERT_EQ(p[0], x / 4) << x << ", " << y;
+      ASSERT_EQ(p[1], y / 4) << x << ", " << y;
+      ASSERT_EQ(p[2], 90);
+      ASSERT_EQ(p[3], 255);
+    }
 }
 
 TEST(PngEncoding, StoresStraightAlpha) {

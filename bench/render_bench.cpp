@@ -1,0 +1,100 @@
+// Timings of one pet frame: frame for every species and a few poses at the tick's
+// frame sides, paint alone on a synthetic model (fast and reference), and blit.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "main/catalogue.h"
+#include "main/pet.h"
+#include "native/tovi.h"
+#include "render/atlas.h"
+#include "render/frame.h"
+#include "render/paint_reference.h"
+#include "render/rig.h"
+#include "synthetic_model.h"
+
+namespace {
+
+// The two sides the tick uses most: twice a 264-pixel pet, and the 840 cap.
+constexpr int sides[] = {528, 840};
+
+enum Pose { idle, walking, jumping, somersault, sleeping };
+const char* const poseNames[] = {"idle", "walking", "jump", "somersault", "sleeping"};
+
+void frameBench(benchmark::State& state) {
+  const auto species = static_cast<size_t>(state.range(0));
+  const auto size = state.range(1);
+  const auto pose = static_cast<Pose>(state.range(2));
+  auto pet = newPet(std::string(petIds[species]));
+  pet->Suit = 6;  // the astronaut: the most parts and the glass helmet
+  const double t = 12.3;
+  if (pose == walking) pet->walking = true;
+  if (pose == jumping || pose == somersault) {
+    pet->action = pose == jumping ? 1 : 4;
+    pet->started = t - 0.4 * moveDurations[static_cast<size_t>(pet->action)];
+  }
+  if (pose == sleeping) pet->Sleep = true;
+  for (auto _ : state) {
+    frame(*pet, size, size * 2 / 3, t);
+    benchmark::DoNotOptimize(frameBuffer[0]);
+  }
+  state.SetLabel(std::string(petIds[species]) + " " + poseNames[pose]);
+}
+
+void frameArguments(benchmark::internal::Benchmark* b) {
+  for (int species = 0; species < 3; ++species)
+    for (int size : sides)
+      for (int pose = idle; pose <= sleeping; ++pose) b->Args({species, size, pose});
+}
+BENCHMARK(frameBench)->Apply(frameArguments)->Unit(benchmark::kMicrosecond);
+
+template <auto Paint>
+void paintBench(benchmark::State& state) {
+  static const SyntheticModel model = syntheticModel();
+  const auto size = static_cast<int32_t>(state.range(0));
+  static std::vector<uint8_t> pixels(1024 * 1024 * 4);
+  for (auto _ : state) {
+    std::fill_n(pixels.begin(), static_cast<size_t>(size) * size * 4, 0);
+    Paint(model.mesh.data(), model.draws.data(), model.entries(), pixels.data(), size, size * 2 / 3,
+          size / 2, size / 2);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(paintBench<&paint>)->Name("paint")->Arg(528)->Arg(840)->Unit(benchmark::kMicrosecond);
+BENCHMARK(paintBench<&paintReference>)
+    ->Name("paintReference")
+    ->Arg(528)
+    ->Arg(840)
+    ->Unit(benchmark::kMicrosecond);
+
+void blitBench(benchmark::State& state) {
+  // A 512-pixel sheet shown slightly turned, as during a shake.
+  std::vector<uint8_t> sheet(512 * 512 * 4, 200);
+  const int32_t size = 528, span = 352;
+  const float theta = 0.15f;
+  static std::vector<uint8_t> pixels(1024 * 1024 * 4);
+  for (auto _ : state) {
+    std::fill_n(pixels.begin(), static_cast<size_t>(size) * size * 4, 0);
+    blit(sheet.data(), 512, 0, pixels.data(), size, span, size / 2, size / 2, std::cos(theta),
+         std::sin(theta), -std::sin(theta), std::cos(theta));
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(blitBench)->Name("blit")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // frame draws from the embedded rig, decoded once as at start-up.
+  if (auto error = loadRig()) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
