@@ -186,9 +186,31 @@ Shape torus() {
   return s;
 }
 
+// A five-pointed star facing +z, bevelled front and back so its facets catch the light.
+Shape star() {
+  Shape s{"star", {}, {}};
+  constexpr int points = 5;
+  constexpr double inner = 0.45, rim = 0.14, crown = 0.32;
+  std::vector<Vec> outline;
+  for (int i = 0; i < 2 * points; ++i) {
+    const double a = pi / 2 + pi * i / points, r = i % 2 == 0 ? 1 : inner;
+    outline.push_back({r * std::cos(a), r * std::sin(a), 0});
+  }
+  const Vec middle = {0, 0, 0};
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const Vec a = outline[i], b = outline[(i + 1) % outline.size()];
+    const Vec af = {a.x, a.y, rim}, bf = {b.x, b.y, rim}, ab = {a.x, a.y, -rim}, bb = {b.x, b.y, -rim};
+    facet(s, {0, 0, crown}, af, bf, middle);
+    facet(s, {0, 0, -crown}, ab, bb, middle);
+    facet(s, af, ab, bb, middle);
+    facet(s, af, bb, bf, middle);
+  }
+  return s;
+}
+
 }  // namespace
 
 const std::vector<Shape>& shapes() {
-  static const std::vector<Shape> all = {sphere(), shell(), cone(), cylinder(), torus()};
+  static const std::vector<Shape> all = {sphere(), shell(), cone(), cylinder(), torus(), star()};
   return all;
 }

@@ -20,4 +20,5 @@ struct Shape {
 //   cone      base of radius 1 at y 0, tip at y 1
 //   cylinder  radius 1, from y -1 to y 1, closed
 //   torus     a ring of radius 1 round the y axis, tube radius 0.3
+//   star      five points of radius 1 in the xy plane, facing +z, 0.64 thick at the middle
 const std::vector<Shape>& shapes();

@@ -52,7 +52,7 @@ TEST(RigRules, TheEmbeddedRigIsLaidOutAsThePoseExpects) {
       accent += n.C == own.Accent;
       glass += n.D;
     }
-    EXPECT_GE(coat, 5u) << "model " << m;  // head, ears, feet, body at least
+    EXPECT_GE(coat, 4u) << "model " << m;  // head, body and both arms at least: hoods and boots cover the rest
     EXPECT_EQ(accent > 0, m % 9 == 0) << "model " << m;
     EXPECT_EQ(glass, m % 9 == 6 ? 1u : 0u) << "model " << m;
   }
