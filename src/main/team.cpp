@@ -42,7 +42,8 @@ nlohmann::ordered_json petJson(const Pet& p) {
   nlohmann::ordered_json clothes = nlohmann::ordered_json::object();
   for (const auto& [id, suit] : p.Clothes) clothes[id] = suit;
   nlohmann::ordered_json orders = nlohmann::ordered_json::object();
-  for (const auto& [id, moves] : p.Orders) orders[id] = listJson(moves);
+  // Each remembered order is an array, also an empty one.
+  for (const auto& [id, moves] : p.Orders) orders[id] = moves;
   o["Clothes"] = std::move(clothes);
   o["Orders"] = std::move(orders);
   return o;

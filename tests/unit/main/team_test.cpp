@@ -210,14 +210,15 @@ TEST_F(RosterFile, SavedPetsComeBackWithEveryPersistedField) {
   a->Moves = {8, 3};
   a->Defaults = {2, 1};
   a->Clothes = {{"toast", 3}, {"mochi", 1}, {"Mint", 0}};
-  a->Orders = {{"toast", {4, 5}}, {"mochi", {6}}};
+  a->Orders = {{"toast", {4, 5}}, {"mochi", {6}}, {"mint", {}}};
   place(3, "toast", 10, 20);
   save();
 
   auto text = stored();
   ASSERT_TRUE(text);
-  // Maps are written sorted by key (bytewise: capitals first).
-  EXPECT_NE(text->find(R"("Clothes":{"Mint":0,"mochi":1,"toast":3},"Orders":{"mochi":[6],"toast":[4,5]})"),
+  // Maps are written sorted by key (bytewise: capitals first); an empty remembered order
+  // is still an array.
+  EXPECT_NE(text->find(R"("Clothes":{"Mint":0,"mochi":1,"toast":3},"Orders":{"mint":[],"mochi":[6],"toast":[4,5]})"),
             std::string::npos)
       << *text;
 
