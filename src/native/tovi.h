@@ -38,7 +38,7 @@ void toviStop(void);
 void toviShow(int32_t slot, int32_t x, int32_t y, int32_t size, int32_t side, int32_t src,
               int32_t topmost, const uint8_t* pixels, const char* text, int32_t below);
 
-/* Hides the window of `slot`, if it has one. */
+/* Destroys the window of `slot` and its bitmap, if it has one. */
 void toviHide(int32_t slot);
 
 /* Adds one item to the menu being built: `sub` nests it one level, `id` is its
