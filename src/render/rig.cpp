@@ -214,7 +214,9 @@ std::expected<Rig, std::string> decodeRig(std::span<const uint8_t> gz) {
   if (doc.headerError) return std::unexpected(*doc.headerError);
   Rig out;
   RigReader reader(out);
-  if (!doc.ok || !nlohmann::json::sax_parse(doc.text, &reader) || out.Models.size() != rigModels)
+  // One value is read from the text; whatever follows it is never looked at.
+  if (!doc.ok || !nlohmann::json::sax_parse(doc.text, &reader, nlohmann::json::input_format_t::json, false) ||
+      out.Models.size() != rigModels)
     return std::unexpected(std::string("rig"));
   return out;
 }

@@ -82,8 +82,6 @@ TEST(RigDecode, AnythingButOneRigDocumentIsRig) {
       corrupt,
       gzip(""),
       gzip("{\"models\":"),
-      gzip(ok + " {}"),  // two values
-      gzip(ok + " x"),
       gzip("[" + ok + "]"),
       gzip(models(27, "[1, \"2\"]")),
       gzip(models(27, "[[1]]")),
@@ -105,6 +103,18 @@ TEST(RigDecode, AnythingButOneRigDocumentIsRig) {
     ASSERT_FALSE(r) << "case " << i;
     EXPECT_EQ(r.error(), "rig") << "case " << i;
   }
+}
+
+TEST(RigDecode, OnlyTheFirstValueOfTheTextIsRead) {
+  // Whatever follows the document is never looked at, however it would parse.
+  for (const std::string tail : {" {}", " x", "]", " {\"models\":[]}"}) {
+    auto r = decodeText(withNodes("{\"g\":12670}") + tail);
+    ASSERT_TRUE(r) << "tail " << tail << ": " << r.error();
+    ASSERT_EQ(r->Models.size(), 27u);
+    EXPECT_EQ(r->Models[0].at(0).G, 12670) << tail;
+  }
+  // A document cut short is still no document.
+  EXPECT_EQ(decodeText(withNodes("{}").substr(0, 20)).error(), "rig");
 }
 
 TEST(RigDecode, NodesCarryEveryField) {
