@@ -108,14 +108,7 @@ TEST_F(LoopTest, TeardownDestroysEveryWindowAndObject) {
   };
   toviRun();
   for (HWND w : windows) EXPECT_FALSE(IsWindow(w));
-  for (const petWindow& e : petWindows) {
-    EXPECT_EQ(e.window, nullptr);
-    EXPECT_EQ(e.memDC, nullptr);
-    EXPECT_EQ(e.bitmap, nullptr);
-    EXPECT_EQ(e.oldBitmap, nullptr);
-    EXPECT_EQ(e.bits, nullptr);
-    EXPECT_EQ(e.width | e.height | e.topState, 0);
-  }
+  for (const petWindow& e : petWindows) expectEmptySlot(e);
   ASSERT_FALSE(core.events.empty());
   EXPECT_EQ(core.events.front(), (EventCall{2, 1, core.events.front().a, core.events.front().b}));
   for (size_t i = 1; i < core.events.size(); ++i) EXPECT_EQ(core.events[i], (EventCall{2, 6, 0, 0}));

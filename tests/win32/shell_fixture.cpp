@@ -69,3 +69,12 @@ int64_t visiblePixels(int32_t slot) {
   for (int64_t i = 0; i < int64_t{e.width} * e.height; ++i) n += e.bits[i * 4 + 3] != 0;
   return n;
 }
+
+void expectEmptySlot(const petWindow& e) {
+  EXPECT_EQ(e.window, nullptr);
+  EXPECT_EQ(e.memDC, nullptr);
+  EXPECT_EQ(e.bitmap, nullptr);
+  EXPECT_EQ(e.oldBitmap, nullptr);
+  EXPECT_EQ(e.bits, nullptr);
+  EXPECT_EQ(e.width | e.height | e.topState, 0);
+}

@@ -33,5 +33,7 @@ struct LoopTest : ShellTest {
 uint8_t alphaAt(int32_t slot, int32_t x, int32_t y);
 // The first and last column whose alpha is 255 in `row`, or {-1, -1}.
 std::pair<int32_t, int32_t> opaqueSpan(int32_t slot, int32_t row);
+// Checks that a slot holds no window, bitmap or remembered state.
+void expectEmptySlot(const petWindow& e);
 // Counts the pixels of a slot's bitmap with a non-zero alpha.
 int64_t visiblePixels(int32_t slot);

@@ -250,13 +250,7 @@ TEST_F(ShellTest, HideDestroysTheWindowAndAShowMakesANewOne) {
   HWND old = petWindows[5].window;
   toviHide(5);
   EXPECT_FALSE(IsWindow(old));
-  const petWindow& e = petWindows[5];
-  EXPECT_EQ(e.window, nullptr);
-  EXPECT_EQ(e.memDC, nullptr);
-  EXPECT_EQ(e.bitmap, nullptr);
-  EXPECT_EQ(e.oldBitmap, nullptr);
-  EXPECT_EQ(e.bits, nullptr);
-  EXPECT_EQ(e.width | e.height | e.topState, 0);
+  expectEmptySlot(petWindows[5]);
   show(5, 100, 100, 96, "", 1);
   EXPECT_TRUE(IsWindow(petWindows[5].window));
   EXPECT_EQ(zCalls.size(), 2u);  // the new window gets its own z-order call
