@@ -133,6 +133,12 @@ struct Lanes {
 // Scans the box row by row; `colour(quad, old)` gives four new pixels from the old ones.
 template <typename Colour>
 [[gnu::always_inline]] inline void scan(const Setup& s, const Target& target, Colour colour) {
+  Box& touched = *target.touched;
+  if (touched.rowFirst > touched.rowLast) touched = {s.rowFirst, s.rowLast, s.colFirst, s.colLast};
+  touched.rowFirst = std::min(touched.rowFirst, s.rowFirst);
+  touched.rowLast = std::max(touched.rowLast, s.rowLast);
+  touched.colFirst = std::min(touched.colFirst, s.colFirst);
+  touched.colLast = std::max(touched.colLast, s.colLast);
   const Lanes lanes(s);
   for (int32_t row = s.rowFirst; row <= s.rowLast; ++row) {
     const float dy = (static_cast<float>(row) + 0.5f) - s.y0;

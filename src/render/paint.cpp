@@ -14,13 +14,26 @@ using namespace raster;
 float depthBuffer[maxSide * maxSide + 3];
 VertexTable vertices;
 
+// The depth buffer is 0 everywhere outside `dirty`, a box of a frame of side dirtySide:
+// what the last paint touched. Clearing only that box spares most of the buffer.
+Box dirty;
+int32_t dirtySide = 0;
+
+void clearDepth() {
+  const auto width = static_cast<size_t>(dirty.colLast - dirty.colFirst + 1);
+  for (int32_t row = dirty.rowFirst; row <= dirty.rowLast; ++row)
+    std::fill_n(depthBuffer + static_cast<size_t>(row) * dirtySide + dirty.colFirst, width, 0.0f);
+  dirty = Box{};
+}
+
 }  // namespace
 
 void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixels, int32_t size,
            int32_t span, int32_t cx, int32_t cy) {
   if (size < 1 || size > maxSide) return;
-  std::fill_n(depthBuffer, static_cast<size_t>(size) * size, 0.0f);
-  const Target target{pixels, depthBuffer, size};
+  clearDepth();
+  dirtySide = size;
+  const Target target{pixels, depthBuffer, size, &dirty};
   const float s = static_cast<float>(span) * 0.25f;
   for (int32_t e = 0; e < entries; ++e) {
     const float* entry = draws + static_cast<size_t>(e) * drawFloats;

@@ -48,10 +48,17 @@ void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTab
 // The image a triangle is filled into, with its depth buffer. The depth buffer holds
 // at least size * size + 3 floats: the triangle stage reads and writes four at a time
 // and may touch up to three entries past the last pixel.
+// A rectangle of pixels, first to last inclusive; empty when first > last.
+struct Box {
+  int32_t rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
+};
+
+// The triangle stage grows `touched` to cover every depth value it may change.
 struct Target {
   uint8_t* pixels;
   float* depth;
   int32_t size;
+  Box* touched;
 };
 
 // Fills the triangle with corners i0, i1, i2 of the vertex table: an opaque part in

@@ -54,6 +54,29 @@ TEST(PaintMatchesReference, RandomScenesByteForByte) {
   }
 }
 
+TEST(PaintMatchesReference, EachFrameStartsFromAnEmptyDepthBuffer) {
+  // paint clears only what the frame before it touched: a frame after a larger, a
+  // smaller or a shifted one must not see any of its depth. A second frame of the
+  // same scene in the same place draws nothing where stale depth would hide it.
+  struct Frame {
+    int32_t size, cx, cy;
+  };
+  const Frame frames[] = {{1024, 512, 512}, {1024, 512, 512}, {300, 150, 150},
+                          {840, 600, 300},  {840, 200, 500},  {1024, 900, 100},
+                          {64, 32, 32},     {1024, 100, 900}};
+  std::mt19937 random(21);
+  Scene scene = randomModel(random, 40);
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.size * 10000 + f.cx);
+    Image fast(f.size), plain(f.size);
+    paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), f.size,
+          f.size * 2 / 3, f.cx, f.cy);
+    paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
+                   f.size, f.size * 2 / 3, f.cx, f.cy);
+    ASSERT_EQ(fast.bytes, plain.bytes);
+  }
+}
+
 TEST(PaintMatchesReference, DrawsSomethingToCompare) {
   // Guards the comparison above against scenes that miss the frame.
   std::mt19937 random(1);
