@@ -145,4 +145,48 @@ TEST_F(BlitTest, NothingOutsideTheCellChangesAndZeroSizeDrawsNothing) {
   for (uint8_t b : sentinel.bytes) EXPECT_EQ(b, 0x5C);
 }
 
+// blit one pixel at a time, each formula as written: what the 4-wide rows must match.
+void plainBlit(const uint8_t* sheet, int32_t sheetWidth, int32_t cell, uint8_t* pixels,
+               int32_t size, int32_t span, int32_t cx, int32_t cy, float a, float b, float c,
+               float d) {
+  const int32_t half = sheetWidth / 2;
+  for (int32_t row = 0; row < size; ++row)
+    for (int32_t col = 0; col < size; ++col) {
+      const float dx = static_cast<float>(col - cx), dy = static_cast<float>(row - cy);
+      const float u = ((a * dx + b * dy) / static_cast<float>(span) + 0.5f) * static_cast<float>(half);
+      const float v = ((c * dx + d * dy) / static_cast<float>(span) + 0.5f) * static_cast<float>(half);
+      if (!(u > -1.0f && u < static_cast<float>(half) && v > -1.0f && v < static_cast<float>(half)))
+        continue;
+      const int32_t su = static_cast<int32_t>(u) + (cell % 2) * half;
+      const int32_t sv = static_cast<int32_t>(v) + (cell / 2) * half;
+      for (int k = 0; k < 4; ++k)
+        pixels[(static_cast<size_t>(row) * size + col) * 4 + k] =
+            sheet[(static_cast<size_t>(sv) * sheetWidth + su) * 4 + k];
+    }
+}
+
+TEST_F(BlitTest, MatchesThePlainFormulaByteForByte) {
+  // Sides that leave 0 to 3 pixels past the last group of four, turns, mirrors,
+  // stretches, centres off the frame and transforms too steep to stay finite.
+  struct Case {
+    int32_t size, span, cx, cy, cell;
+    float a, b, c, d;
+  };
+  const Case cases[] = {
+      {448, 224, 224, 224, 3, 1, 0, 0, 1},          {449, 300, 200, 260, 0, 0.96f, 0.28f, -0.28f, 0.96f},
+      {450, 97, 10, 430, 1, -1.3f, 0.1f, 0.4f, 0.7f}, {451, 1000, -300, 800, 2, 0.5f, -0.9f, 0.9f, 0.5f},
+      {1, 1, 0, 0, 0, 1, 0, 0, 1},                  {3, 2, 1, 1, 3, 1, 0.5f, 0, 1},
+      {257, 171, 128, 128, 1, 3e38f, 3e38f, -3e38f, 1e-30f},
+      {130, 64, 65, 65, 2, 0, 40.0f, -0.001f, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.size);
+    Image fast(k.size, 9), plain(k.size, 9);
+    blit(sheet.data(), 256, k.cell, fast.bytes.data(), k.size, k.span, k.cx, k.cy, k.a, k.b, k.c, k.d);
+    plainBlit(sheet.data(), 256, k.cell, plain.bytes.data(), k.size, k.span, k.cx, k.cy, k.a, k.b, k.c,
+              k.d);
+    ASSERT_EQ(fast.bytes, plain.bytes);
+  }
+}
+
 }  // namespace
