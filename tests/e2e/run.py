@@ -378,8 +378,10 @@ class Suite:
             xdotool("mousemove", x - 40 * step, y - 30 * step)
             time.sleep(0.02)
         xdotool("mouseup", "1")
-        moved = wait_for("the dragged window",
-                         lambda: pet_windows().get(wid) if pet_windows().get(wid, geometry) != geometry else None)
+        # Wait for the end of the drag, not its first step: the window follows the pointer
+        # 200 px left and 150 px up in all.
+        moved = (geometry[0] - 200, geometry[1] - 150, geometry[2], geometry[3])
+        wait_for("the dragged window", lambda: pet_windows().get(wid) == moved)
         self.open_menu(moved)
         # "退出绒绒湾" is the last item: Up from nothing selected wraps to it.
         xdotool("key", "--delay", "60", "Up", "Return")
