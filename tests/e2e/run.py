@@ -172,6 +172,20 @@ def on_pet(geometry):
     raise AssertionError(f"nothing drawn near the centre of {geometry}")
 
 
+def drag_pet(wid, geometry, dx, dy, steps):
+    """Drags the pet from a drawn pixel by (dx, dy) in `steps` moves and waits until its
+    window has followed the whole drag, not just its first steps. Returns the geometry."""
+    x, y = on_pet(geometry)
+    xdotool("mousemove", x, y, "mousedown", "1")
+    for step in range(1, steps + 1):
+        xdotool("mousemove", x + dx * step // steps, y + dy * step // steps)
+        time.sleep(0.02)
+    xdotool("mouseup", "1")
+    moved = (geometry[0] + dx, geometry[1] + dy, geometry[2], geometry[3])
+    wait_for("the window to follow the drag", lambda: pet_windows().get(wid) == moved)
+    return moved
+
+
 def read_team(directory):
     with open(Path(directory) / "team.json", encoding="utf-8") as f:
         return json.load(f)
@@ -319,14 +333,7 @@ class Suite:
     def test_drag_moves_the_window(self):
         needs(*NEEDS_RENDERER)
         program, wid, geometry = self.bench_one("drag")
-        x, y = on_pet(geometry)
-        xdotool("mousemove", x, y, "mousedown", "1")
-        for step in range(1, 11):
-            xdotool("mousemove", x - 30 * step, y - 20 * step)
-            time.sleep(0.02)
-        xdotool("mouseup", "1")
-        moved = (geometry[0] - 300, geometry[1] - 200, geometry[2], geometry[3])
-        wait_for("the window to follow the drag", lambda: pet_windows().get(wid) == moved)
+        drag_pet(wid, geometry, -300, -200, steps=10)
         assert program.alive()
 
     def test_wheel_grows_the_pet(self):
@@ -372,16 +379,7 @@ class Suite:
         wid, geometry = next(iter(windows.items()))
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
-        x, y = on_pet(geometry)
-        xdotool("mousemove", x, y, "mousedown", "1")
-        for step in range(1, 6):
-            xdotool("mousemove", x - 40 * step, y - 30 * step)
-            time.sleep(0.02)
-        xdotool("mouseup", "1")
-        # Wait for the end of the drag, not its first step: the window follows the pointer
-        # 200 px left and 150 px up in all.
-        moved = (geometry[0] - 200, geometry[1] - 150, geometry[2], geometry[3])
-        wait_for("the dragged window", lambda: pet_windows().get(wid) == moved)
+        moved = drag_pet(wid, geometry, -200, -150, steps=5)
         self.open_menu(moved)
         # "退出绒绒湾" is the last item: Up from nothing selected wraps to it.
         xdotool("key", "--delay", "60", "Up", "Return")
