@@ -1,10 +1,12 @@
 #include "cloud/cloud.h"
 
+#include "cloud/published.h"
 #include "render/atlas.h"
 
-// The account service is not connected in this edition: nothing is started and no
-// custom picture is cached, so custom pets read from team.json are dropped.
-void startCloud() {}
+// The account itself is not connected in this edition: only what the service
+// publishes for everybody is fetched, and no custom picture is cached, so custom pets
+// read from team.json are dropped.
+void startCloud() { startPublished(); }
 
 std::shared_ptr<const Atlas> cachePic(const std::string&, const std::string&) { return nullptr; }
 

@@ -34,4 +34,15 @@ UiQueue& uiQueue() {
   return *queue;
 }
 
-void startTask(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+namespace {
+void (*taskStarter)(std::function<void()>) = nullptr;
+}
+
+void startTask(std::function<void()> task) {
+  if (taskStarter)
+    taskStarter(std::move(task));
+  else
+    std::thread(std::move(task)).detach();
+}
+
+void setTaskStarter(void (*starter)(std::function<void()>)) { taskStarter = starter; }

@@ -30,3 +30,7 @@ UiQueue& uiQueue();
 // Starts a background task. Tasks are detached; the process may end while they run,
 // so a task must only touch what it owns and uiQueue.
 void startTask(std::function<void()> task);
+
+// Test hook: hands every task to `starter` instead of a new thread; nullptr restores
+// threads. A plain function pointer, like the clock's hooks.
+void setTaskStarter(void (*starter)(std::function<void()> task));

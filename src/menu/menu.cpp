@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cloud/cloud.h"
+#include "cloud/update.h"
 #include "main/catalogue.h"
 #include "main/placement.h"
 #include "menu/bridge.h"
@@ -123,6 +124,6 @@ void buildMenu(int64_t slot) {
   // The account items go here: refreshing the works and signing out while signed in;
   // otherwise cancelling a running pairing, or connecting the web account.
   addEntry("照片定制和宠物社区…", top, 0, [] { openMakePage(); });
-  // The update check ("检查更新 · 轻量版 1.0") goes here, with the account side.
+  addEntry("检查更新 · 轻量版 1.0", top, 0, [] { update(true); });
   addEntry("退出绒绒湾", top, 0, [] { quit(); });
 }

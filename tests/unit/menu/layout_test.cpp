@@ -113,6 +113,7 @@ TEST_F(MenuLayout, MainPetAloneShowsEveryItemInOrder) {
                           {"专注 25 分钟", 0, 0},
                           {"", 0, S},
                           {"照片定制和宠物社区…", 0, 0},
+                          {"检查更新 · 轻量版 1.0", 0, 0},
                           {"退出绒绒湾", 0, 0},
                       });
   // One action slot per item; headers and separators hold none.

@@ -2,12 +2,21 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
+#include "cloud/update.h"
 #include "main/clock.h"
 #include "main/state.h"
 #include "main/ui_queue.h"
+#include "render/tuning.h"
+
+void putFile(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 double CoreTest::time = 0;
 std::vector<double> CoreTest::draws;
+std::vector<std::function<void()>> CoreTest::tasks;
 
 void CoreTest::SetUp() {
   fake.reset();
@@ -20,6 +29,10 @@ void CoreTest::SetUp() {
     draws.erase(draws.begin());
     return r;
   });
+  tasks.clear();
+  setTaskStarter([](std::function<void()> task) { tasks.push_back(std::move(task)); });
+  tunings = baseTunings;
+  updateBusy = false;
   roster = {};
   headless = false;
   lastSave = lastStep = 0;
@@ -36,10 +49,29 @@ void CoreTest::SetUp() {
 
 void CoreTest::TearDown() {
   roster = {};
+  tasks.clear();
+  setTaskStarter(nullptr);
+  tunings = baseTunings;
   setClock(nullptr);
   setRandom(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+size_t CoreTest::runTasks() {
+  size_t ran = 0;
+  while (!tasks.empty()) {
+    auto task = std::move(tasks.front());
+    tasks.erase(tasks.begin());
+    task();
+    ++ran;
+  }
+  return ran;
+}
+
+void CoreTest::settle() {
+  runTasks();
+  uiQueue().drain();
 }
 
 void CoreTest::setScreen(int64_t w, int64_t h) {
