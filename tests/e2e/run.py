@@ -10,15 +10,20 @@ when anything failed.
 """
 
 import argparse
+import io
 import json
 import os
+import shlex
 import shutil
+import ssl
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
+import urllib.request
 import xml.etree.ElementTree as ET
+import zipfile
 from pathlib import Path
 
 TITLE = "绒绒湾 · 轻量版"
@@ -210,12 +215,90 @@ def gathered(n):
     return out
 
 
+# ---- The test bed (scripts/testbed) ------------------------------------------------
+
+
+def needs_testbed():
+    if not os.environ.get("TOVI_TESTBED_ORIGIN"):
+        raise Skip("runs only inside scripts/testbed")
+
+
+def hook(path, body=None):
+    """Calls the test bed's service on its origin (a test hook, or the API without a
+    token): POST with a JSON body, else GET. Returns the JSON reply."""
+    context = ssl.create_default_context(cafile=os.environ["TOVI_TESTBED_CA"])
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(os.environ["TOVI_TESTBED_ORIGIN"] + path, data=data,
+                                     method="POST" if data is not None else "GET",
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, context=context, timeout=10) as reply:
+        return json.loads(reply.read() or b"{}")
+
+
+def requested(path):
+    """How many requests for `path` the service has received since the last reset."""
+    return sum(1 for r in hook("/test/log")["Requests"] if r["Path"] == path)
+
+
+def admin(*args):
+    """Runs the service's admin command line on the test bed's database."""
+    command = shlex.split(os.environ["TOVI_TESTBED_ADMIN"]) + [str(a) for a in args]
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+
+
+def signing_key():
+    """The private half of the key that the windows-testbed build trusts."""
+    return subprocess.run(["bash", str(REPO / "scripts" / "test-update-key"), "--private"],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def zip_bytes(note):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr("ToviLite.exe", "stand-in for a build: " + note)
+    return out.getvalue()
+
+
+def blue_pixels(pixel, geometry):
+    """Pixels of the window whose blue clearly leads: none on the built-in toast, most
+    of its coat once a blue pack is worn."""
+    left, top, width, height = geometry
+    count = 0
+    for y in range(max(top, 0), min(top + height, SCREEN_H), 2):
+        for x in range(max(left, 0), min(left + width, SCREEN_W), 2):
+            r, g, b = pixel(x, y)
+            count += b > r + 60 and b > g + 60
+    return count
+
+
+def bubble_width(pixel, geometry):
+    """The width of the white bubble above the pet, 0 when there is none."""
+    left, top, width, _ = geometry
+    xs = [x for y in range(top + 20, top + 45, 3) for x in range(left, left + width)
+          if pixel(x, y) == (255, 255, 255)]
+    return max(xs) - min(xs) + 1 if len(xs) > 40 else 0
+
+
+# A pack that dresses toast in blue and keeps the other pets' built-in colours.
+BLUE_PACK = {"Version": 1, "Pets": [
+    {"ID": "toast", "Coat": 0x2050F0, "Accent": 0x35BAA0, "Tilt": 0.095, "Waving": 0.15,
+     "Ear": 0.042},
+    {"ID": "mochi", "Coat": 0xFFEEE0, "Accent": 0xAC91F2, "Tilt": -0.09, "Waving": 0.11,
+     "Ear": 0.092},
+    {"ID": "mint", "Coat": 0x8A9EAB, "Accent": 0xFF7157, "Tilt": 0.045, "Waving": 0.18,
+     "Ear": 0.038},
+]}
+ARCHIVE = "/downloads/ToviLite-windows-amd64-{}.zip"
+MANIFEST = "/downloads/lite-windows-amd64.json"
+
+
 # ---- The tests -----------------------------------------------------------------------
 
 
 class Suite:
-    def __init__(self, windows_build, linux_build, shots):
+    def __init__(self, windows_build, linux_build, testbed_build, shots):
         self.exe = windows_build / "ToviLite.exe"
+        self.testbed_exe = testbed_build / "ToviLite.exe"
         self.shell_test = windows_build / "shell_test.exe"
         self.native_preview = linux_build / "tests" / "e2e" / "native_preview"
         self.shots = shots
@@ -391,6 +474,155 @@ class Suite:
         assert moved[0] + (moved[2] - size) // 2 == x_saved, (moved, x_saved)
         assert moved[1] + (moved[3] - size) // 2 == y_saved, (moved, y_saved)
 
+
+    # -- the tuning pack and the update check (test bed)
+
+    def start_connected(self, fresh):
+        """Starts the test-bed build in the normal mode and waits for its drawn main pet;
+        `fresh` empties the data directory first. Returns (program, geometry, data dir)."""
+        d = self.normal_data_dir()
+        if fresh:
+            shutil.rmtree(d, ignore_errors=True)
+        program = Program(self.testbed_exe)
+        windows = wait_for("the main pet's window", lambda: len(pet_windows()) == 1 and pet_windows())
+        geometry = next(iter(windows.values()))
+        wait_for("the pet to be drawn",
+                 lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
+        return program, geometry, d
+
+    def test_pack_recolours_the_pets_and_survives_a_restart(self):
+        needs_testbed()
+        needs(*NEEDS_RENDERER)
+        hook("/test/reset", {})
+        hook("/test/script", {"path": "/api/catalog", "status": 404, "count": 1})
+        program, geometry, d = self.start_connected(fresh=True)
+        wait_for("the catalogue request", lambda: requested("/api/catalog"))
+        before = blue_pixels(screenshot(self.shots / "pack-before.png"), geometry)
+        program.stop()
+        wait_for("the window to close", lambda: not pet_windows())
+
+        pack = json.dumps(BLUE_PACK, indent=1)
+        pack_file = self.scratch / "blue-pack.json"
+        pack_file.write_text(pack)
+        admin("pack", pack_file)
+        program, geometry, d = self.start_connected(fresh=False)
+        wait_for("the pack saved as model.json",
+                 lambda: (d / "model.json").exists() and (d / "model.json").read_text() == pack)
+        after = wait_for("a blue toast", lambda: blue_pixels(screenshot(), geometry) > before + 300)
+        screenshot(self.shots / "pack-after.png")
+        assert before < 50, before
+        program.stop()
+        wait_for("the window to close", lambda: not pet_windows())
+
+        # Without the service the saved pack is worn from the start.
+        hook("/test/reset", {})
+        hook("/test/script", {"path": "/api/catalog", "status": 503, "count": 100})
+        program, geometry, d = self.start_connected(fresh=False)
+        assert blue_pixels(screenshot(self.shots / "pack-offline.png"), geometry) > after // 2
+        wait_for("the refused catalogue request", lambda: requested("/api/catalog"))
+        assert (d / "model.json").read_text() == pack
+
+    def test_a_bad_pack_changes_nothing(self):
+        needs_testbed()
+        needs(*NEEDS_RENDERER)
+        d = self.normal_data_dir()
+        shutil.rmtree(d, ignore_errors=True)
+        d.mkdir(parents=True)
+        saved = json.dumps(BLUE_PACK)
+        (d / "model.json").write_text(saved)
+        pack_file = self.scratch / "published-pack.json"
+        pack_file.write_text(json.dumps(BLUE_PACK))
+        admin("pack", pack_file)
+        link = hook("/api/catalog")["Assets"]["Models"]
+        host, path = link[len("https://"):].split("/", 1)
+        path = "/" + path
+        bad_value = dict(BLUE_PACK, Pets=[dict(BLUE_PACK["Pets"][0], Waving=0.33)] +
+                         BLUE_PACK["Pets"][1:])
+        for what, body in (("24001 bytes", json.dumps(BLUE_PACK).ljust(24001)),
+                           ("a bad value", json.dumps(bad_value))):
+            hook("/test/reset", {})
+            hook("/test/script", {"path": path, "host": host, "status": 200, "body": body})
+            program, geometry, _ = self.start_connected(fresh=False)
+            wait_for(f"the download of the pack of {what}", lambda: requested(path))
+            time.sleep(1)  # the install step would run at the next tick
+            assert (d / "model.json").read_text() == saved, what
+            assert blue_pixels(screenshot(), geometry) > 300, what
+            assert sorted(p.name for p in d.iterdir() if p.name.startswith(".tmp-")) == [], what
+            program.stop()
+            wait_for("the window to close", lambda: not pet_windows())
+
+    def check_from_menu(self, geometry):
+        self.open_menu(geometry)
+        # "检查更新 · 轻量版 1.0" is the item before the last: Up from nothing selected
+        # wraps to "退出绒绒湾", a second Up reaches it.
+        xdotool("key", "--delay", "60", "Up", "Up", "Return")
+
+    def start_before_any_release(self):
+        """Starts the test-bed build with a fresh data directory while the download area
+        has no manifest, and waits until its automatic check has found none."""
+        needs_testbed()
+        needs(*NEEDS_RENDERER)
+        hook("/test/reset", {})
+        hook("/test/script", {"path": MANIFEST, "status": 404, "count": 1})
+        started = self.start_connected(fresh=True)
+        wait_for("the automatic check", lambda: requested(MANIFEST))
+        return started
+
+    def test_a_signed_release_is_downloaded_verified_and_shown(self):
+        program, geometry, d = self.start_before_any_release()
+
+        archive = zip_bytes("build 2")
+        archive_file = self.scratch / "build-2.zip"
+        archive_file.write_bytes(archive)
+        admin("release", archive_file, "--build", 2, "--key", signing_key())
+        self.check_from_menu(geometry)
+        target = d / "ToviLite-windows-amd64-2.zip"
+        wait_for("the archive in the data directory",
+                 lambda: target.exists() and target.read_bytes() == archive)
+        menu_width = wait_for("the report", lambda: bubble_width(screenshot(), geometry))
+        screenshot(self.shots / "update-menu.png")
+        assert requested(ARCHIVE.format(2)) == 1
+        program.stop()
+        wait_for("the window to close", lambda: not pet_windows())
+
+        # At the next start the automatic check finds the archive by its hash.
+        hook("/test/reset", {})
+        program, geometry, d = self.start_connected(fresh=False)
+        wait_for("the automatic check", lambda: requested(MANIFEST))
+        ready_width = wait_for("the report", lambda: bubble_width(screenshot(), geometry))
+        screenshot(self.shots / "update-ready.png")
+        # "更新就绪，点检查更新安装" has twelve characters, "请解压并替换旧版" eight.
+        assert ready_width > menu_width + 30, (ready_width, menu_width)
+        assert requested(ARCHIVE.format(2)) == 0
+        assert target.read_bytes() == archive
+
+    def test_a_release_signed_otherwise_or_with_another_hash_is_refused(self):
+        program, geometry, d = self.start_before_any_release()
+
+        other_key = self.scratch / "other-signing-key.pem"
+        admin("keygen", "--out", other_key)
+        archive_file = self.scratch / "build-3.zip"
+        archive_file.write_bytes(zip_bytes("build 3"))
+        admin("release", archive_file, "--build", 3, "--key", other_key)
+        hook("/test/reset", {})
+        self.check_from_menu(geometry)
+        wait_for("the manifest request", lambda: requested(MANIFEST))
+        wait_for("the report", lambda: bubble_width(screenshot(), geometry))
+        assert requested(ARCHIVE.format(3)) == 0
+
+        archive_file = self.scratch / "build-4.zip"
+        archive_file.write_bytes(zip_bytes("build 4"))
+        admin("release", archive_file, "--build", 4, "--key", signing_key())
+        hook("/test/reset", {})
+        hook("/test/script", {"path": ARCHIVE.format(4), "status": 200,
+                              "body": "PK not the signed archive"})
+        wait_for("the bubble to clear", lambda: not bubble_width(screenshot(), geometry),
+                 timeout=6)
+        self.check_from_menu(geometry)
+        wait_for("the archive request", lambda: requested(ARCHIVE.format(4)))
+        wait_for("the report", lambda: bubble_width(screenshot(), geometry))
+        assert sorted(p.name for p in d.iterdir()) == ["team.json"], list(d.iterdir())
+
     # -- preview
 
     def test_preview_matches_the_native_build(self):
@@ -436,6 +668,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--windows", type=Path, default=REPO / "build" / "windows")
     parser.add_argument("--linux", type=Path, default=REPO / "build" / "linux")
+    parser.add_argument("--testbed", type=Path, default=REPO / "build" / "windows-testbed",
+                        help="the build for the test bed's service (windows-testbed preset)")
     parser.add_argument("--shots", type=Path, default=None,
                         help="where to keep the screenshots (default: a temporary folder)")
     parser.add_argument("-k", dest="only", default="", help="run only tests with this in the name")
@@ -444,7 +678,7 @@ def main():
     scratch = Path(tempfile.mkdtemp(prefix="tovi-wine-"))
     shots = args.shots or scratch / "shots"
     shots.mkdir(parents=True, exist_ok=True)
-    suite = Suite(args.windows, args.linux, shots)
+    suite = Suite(args.windows, args.linux, args.testbed, shots)
     passed = failed = skipped = 0
     failures = []
 
