@@ -565,7 +565,10 @@ class Suite:
         hook("/test/reset", {})
         hook("/test/script", {"path": MANIFEST, "status": 404, "count": 1})
         started = self.start_connected(fresh=True)
-        wait_for("the automatic check", lambda: requested(MANIFEST))
+        # A build without an update key fetches nothing.
+        wait_for("the automatic check (is the windows-testbed build configured with "
+                 "TOVI_TEST_UPDATE_KEY from scripts/test-update-key?)",
+                 lambda: requested(MANIFEST))
         return started
 
     def test_a_signed_release_is_downloaded_verified_and_shown(self):
