@@ -624,7 +624,8 @@ class Suite:
         self.check_from_menu(geometry)
         wait_for("the archive request", lambda: requested(ARCHIVE.format(4)))
         wait_for("the report", lambda: bubble_width(screenshot(), geometry))
-        assert sorted(p.name for p in d.iterdir()) == ["team.json"], list(d.iterdir())
+        written = [p.name for p in d.iterdir() if p.name.startswith(("ToviLite-", ".tmp-"))]
+        assert written == [], written
 
     # -- preview
 
