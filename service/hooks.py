@@ -8,7 +8,7 @@ import json
 
 from aiohttp import web
 
-LOG_LIMIT = 10000
+LOG_LIMIT = 5000  # the oldest entries go first
 
 
 class Hooks:
