@@ -483,8 +483,18 @@ class Suite:
         d = self.normal_data_dir()
         if fresh:
             shutil.rmtree(d, ignore_errors=True)
-        program = Program(self.testbed_exe)
-        windows = wait_for("the main pet's window", lambda: len(pet_windows()) == 1 and pet_windows())
+        # Right after a stop, Wine may not yet have released the single-instance lock of
+        # the killed run: the new run then ends at once, as a second instance does, and
+        # is started again.
+        for _ in range(5):
+            program = Program(self.testbed_exe)
+            windows = wait_for("the main pet's window or the end of the run",
+                               lambda: (len(pet_windows()) == 1 and pet_windows())
+                               or not program.alive(), timeout=30)
+            if program.alive():
+                break
+            time.sleep(0.5)
+        assert program.alive(), "the program did not start"
         geometry = next(iter(windows.values()))
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
