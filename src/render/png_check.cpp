@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -10,6 +9,7 @@ namespace {
 
 constexpr std::string_view signature = "\x89PNG\r\n\x1a\n";
 constexpr uint32_t maxChunkLength = 0x7FFFFFFF;
+constexpr int64_t maxSide = int64_t{1} << 24;
 
 uint32_t get32(std::string_view s, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
@@ -172,7 +172,8 @@ std::optional<std::string> checkPng(std::string_view bytes) {
   Chunk chunk;
   if (!reader.next(chunk)) return std::nullopt;
   const auto header = readHeader(chunk);
-  if (!header) return std::nullopt;
+  // The decoder takes no side above 2^24, which also keeps pngDataSize far from overflow.
+  if (!header || header->width > maxSide || header->height > maxSide) return std::nullopt;
   const std::string_view headerData = chunk.data;
   const bool paletted = header->colour == 3;
 

@@ -30,7 +30,7 @@ std::optional<PngHeader> pngHeader(std::string_view bytes);
 // samples of every row, of every interlace pass.
 uint64_t pngDataSize(const PngHeader& header);
 
-// Checks the whole file: the signature, every chunk's length and checksum, the order and
+// Checks the whole file: a side of at most 2^24 pixels, the signature, every chunk's length and checksum, the order and
 // form of the header, palette, transparency and data chunks, that no unknown critical
 // chunk is present, and that the image data is one zlib stream (its Adler-32 included)
 // that inflates to exactly pngDataSize bytes with nothing after it. Bytes after the end
