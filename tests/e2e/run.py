@@ -27,6 +27,9 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 TITLE = "绒绒湾 · 轻量版"
+# The desktop of the README's picture, and the part of the screen the picture shows.
+WALLPAPER = "9fc9ea-f6e0ea"
+PICTURE_CROP = "960x400+320+400"
 SCREEN_W, SCREEN_H = 1280, 800
 REPO = Path(__file__).resolve().parents[2]
 
@@ -218,7 +221,7 @@ def hold_pet(wid, geometry, dx, dy, steps):
 
 def pet(species, suit=0, size=176, top=True):
     """A team.json entry; the program fills in the rest."""
-    return {"ID": species, "Suit": suit, "Size": size, "Top": top}
+    return {"ID": species, "Suit": suit, "Size": size, "Top": top, "Voice": True}
 
 
 def needs(path, why):
@@ -277,7 +280,7 @@ def centre(geometry):
 def on_pet(geometry):
     """A screen point on a drawn pixel of the pet, as near the window's centre as can be:
     pointer messages reach a layered window only where it is not transparent, and the
-    screen behind the pets is black."""
+    screen behind the pets is black (on any other backdrop this is the centre)."""
     pixel = screenshot()
     cx, cy = centre(geometry)
     for radius in range(0, 80, 2):
@@ -594,6 +597,42 @@ class Suite:
         assert edges > 100, edges
         assert glass > edges + 3000, (glass, edges)
 
+    # -- the picture of the README
+
+    def test_desktop_picture(self):
+        """Pets on a desktop, one of them speaking, the context menu open on another:
+        saved as desktop.png with the screenshots, and to --picture when given."""
+        needs(*NEEDS_RENDERER)
+        with compositing():
+            self.plain_window((0, 0, SCREEN_W, SCREEN_H), WALLPAPER)
+            wallpaper = screenshot()
+            team = [pet("toast", suit=4), pet("mochi", suit=6), pet("mint", suit=5)]
+            _, ((main, at), _, (left_pet, left_at)) = self.drawn(3, team=team, name="desktop")
+            # The third pet a little apart, with room for the menu at its right.
+            left_at = hold_pet(left_pet, left_at, -250, -110, steps=10)
+            xdotool("mouseup", "1")
+            x, y = on_pet(at)
+            xdotool("mousemove", x, y, "click", "1")
+            wait_for("the bubble", lambda: white_pixels(screenshot(), *bubble_of(at)) > 200)
+            time.sleep(0.9)  # the jump that goes with the line ends, for a calm picture
+            # Right-click near the pet's right edge, so that the menu leaves it in view.
+            x, y = centre(left_at)
+            now = screenshot()
+            while now(x + 1, y) != wallpaper(x + 1, y):
+                x += 1
+            before = all_windows()
+            xdotool("mousemove", x - 8, y, "click", "3")
+            wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
+            # "换服装" and its submenu of outfits.
+            xdotool("key", "--delay", "60", *["Down"] * 5, "Right")
+            wait_for("the submenu", lambda: len(all_windows() - before - set(pet_windows())) > 1)
+            shot = self.shots / "desktop.png"
+            screenshot(shot)
+            if self.picture:
+                subprocess.run(["convert", str(shot), "-crop", PICTURE_CROP, "+repage",
+                                "-strip", str(self.picture)], check=True)
+            xdotool("key", "Escape", "Escape")
+
     # -- preview
 
     def test_preview_matches_the_native_build(self):
@@ -641,13 +680,15 @@ def main():
     parser.add_argument("--linux", type=Path, default=REPO / "build" / "linux")
     parser.add_argument("--shots", type=Path, default=None,
                         help="where to keep the screenshots (default: a temporary folder)")
+    parser.add_argument("--picture", type=Path, default=None,
+                        help="where test_desktop_picture writes the README's picture")
     parser.add_argument("-k", dest="only", default="", help="run only tests with this in the name")
     args = parser.parse_args()
 
     scratch = Path(tempfile.mkdtemp(prefix="tovi-wine-"))
     shots = args.shots or scratch / "shots"
     shots.mkdir(parents=True, exist_ok=True)
-    suite = Suite(args.windows, args.linux, shots)
+    suite = Suite(args.windows, args.linux, shots, args.picture)
     passed = failed = skipped = 0
     failures = []
 
