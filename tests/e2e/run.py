@@ -7,8 +7,8 @@ Runs inside an environment made by scripts/test-wine: DISPLAY is a virtual scree
 1280 x 800 without a window manager (so the work area is the whole screen), WINEPREFIX a
 fresh prefix. The tests that look at translucent pixels run a compositing manager
 (xcompmgr) for their duration, as a user's desktop has one; without it the X server
-shows a layered window's premultiplied colour unblended. Ends with the line "N passed, N failed, N skipped" and a non-zero status
-when anything failed.
+shows a layered window's premultiplied colour unblended. Ends with the line
+"N passed, N failed, N skipped" and a non-zero status when anything failed.
 """
 
 import argparse
@@ -206,17 +206,28 @@ def bubble_of(geometry):
     return left + 40, top + 20, width - 80, 25
 
 
-def hold_pet(wid, geometry, dx, dy, steps):
+def hold_pet(wid, geometry, dx, dy, steps, backdrop=None):
     """Presses on a drawn pixel of the pet and carries it by (dx, dy) in `steps` moves
-    without letting go; returns once its window has followed. The caller releases."""
-    x, y = on_pet(geometry)
+    without letting go; returns the window's place. The caller releases; on a failure
+    the button is released here, so that no later test starts with it down.
+
+    Each move waits until the window has followed it: a move that arrives while Wine
+    is still moving the window can be placed against the window's old position, and
+    the pet would stop one step short."""
+    x, y = on_pet(geometry, backdrop)
     xdotool("mousemove", x, y, "mousedown", "1")
-    for step in range(1, steps + 1):
-        xdotool("mousemove", x + dx * step // steps, y + dy * step // steps)
-        time.sleep(0.02)
-    moved = (geometry[0] + dx, geometry[1] + dy, geometry[2], geometry[3])
-    wait_for("the window to follow the pointer", lambda: pet_windows().get(wid) == moved)
-    return moved
+    try:
+        for step in range(1, steps + 1):
+            sx, sy = dx * step // steps, dy * step // steps
+            xdotool("mousemove", x + sx, y + sy)
+            at = (geometry[0] + sx, geometry[1] + sy, geometry[2], geometry[3])
+            # The first few pixels are within the press's dead zone.
+            if sx * sx + sy * sy > 16:
+                wait_for("the window to follow the pointer", lambda: pet_windows().get(wid) == at)
+    except BaseException:
+        xdotool("mouseup", "1")
+        raise
+    return at
 
 
 def pet(species, suit=0, size=176, top=True):
@@ -277,16 +288,18 @@ def centre(geometry):
     return left + width // 2, top + height // 2
 
 
-def on_pet(geometry):
+def on_pet(geometry, backdrop=None):
     """A screen point on a drawn pixel of the pet, as near the window's centre as can be:
-    pointer messages reach a layered window only where it is not transparent, and the
-    screen behind the pets is black (on any other backdrop this is the centre)."""
+    pointer messages reach a layered window only where it is not transparent. Drawn
+    pixels are those that differ from `backdrop`, a screenshot without the pets, or
+    else from black, the bare screen."""
     pixel = screenshot()
     cx, cy = centre(geometry)
+    behind = backdrop or (lambda x, y: (0, 0, 0))
     for radius in range(0, 80, 2):
         for dy in range(-radius, radius + 1, 2):
             for dx in (-radius, radius) if abs(dy) != radius else range(-radius, radius + 1, 2):
-                if pixel(cx + dx, cy + dy) != (0, 0, 0):
+                if pixel(cx + dx, cy + dy) != behind(cx + dx, cy + dy):
                     return cx + dx, cy + dy
     raise AssertionError(f"nothing drawn near the centre of {geometry}")
 
@@ -496,11 +509,17 @@ class Suite:
 
     # -- the context menu
 
-    def open_menu(self, geometry):
-        x, y = on_pet(geometry)
+    def open_menu(self, geometry, point=None):
+        """Right-clicks the pet (at `point` when given) and waits for its menu. Then the
+        pointer leaves for a corner of the screen: the menu opens at the pointer, and
+        a pointer resting on an item would select it in the middle of the keys a test
+        sends."""
+        x, y = point or on_pet(geometry)
         before = all_windows()
         xdotool("mousemove", x, y, "click", "3")
-        return wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
+        menu = wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
+        xdotool("mousemove", 1, 1)
+        return menu
 
     def test_menu_removes_a_pet(self):
         needs(*NEEDS_RENDERER)
@@ -608,10 +627,21 @@ class Suite:
             wallpaper = screenshot()
             team = [pet("toast", suit=4), pet("mochi", suit=6), pet("mint", suit=5)]
             _, ((main, at), _, (left_pet, left_at)) = self.drawn(3, team=team, name="desktop")
-            # The third pet a little apart, with room for the menu at its right.
-            left_at = hold_pet(left_pet, left_at, -250, -110, steps=10)
+            # The third pet a little apart, with room for the menu at its right. Under
+            # Wine a press now and then does not take hold; this is only the setting of
+            # the picture, so such a press is tried again.
+            target = (left_at[0] - 250, left_at[1] - 110)
+            for attempt in range(3):
+                now_at = pet_windows()[left_pet]
+                try:
+                    left_at = hold_pet(left_pet, now_at, target[0] - now_at[0],
+                                       target[1] - now_at[1], steps=10, backdrop=wallpaper)
+                    break
+                except AssertionError:
+                    if attempt == 2:
+                        raise
             xdotool("mouseup", "1")
-            x, y = on_pet(at)
+            x, y = on_pet(at, wallpaper)
             xdotool("mousemove", x, y, "click", "1")
             wait_for("the bubble", lambda: white_pixels(screenshot(), *bubble_of(at)) > 200)
             time.sleep(0.9)  # the jump that goes with the line ends, for a calm picture
@@ -621,8 +651,7 @@ class Suite:
             while now(x + 1, y) != wallpaper(x + 1, y):
                 x += 1
             before = all_windows()
-            xdotool("mousemove", x - 8, y, "click", "3")
-            wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
+            self.open_menu(left_at, (x - 8, y))
             # "换服装" and its submenu of outfits.
             xdotool("key", "--delay", "60", *["Down"] * 5, "Right")
             wait_for("the submenu", lambda: len(all_windows() - before - set(pet_windows())) > 1)
