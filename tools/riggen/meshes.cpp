@@ -188,7 +188,7 @@ Vec earSurface(double s, double angle) {
 Shape shell() { return sweep("shell", 9, 18, earSurface); }
 
 // Cloth ears and ear covers: the shell's shape, smooth, with finer rings.
-Shape lobe() { return smoothSweep("lobe", 14, 24, earSurface); }
+Shape lobe() { return smoothSweep("lobe", 12, 20, earSurface); }
 
 // A cape: a bell that narrows to a point at the top, hangs in soft folds and ends in a
 // gently waving hem.
@@ -265,7 +265,7 @@ Shape ring(std::string name, double thickness, int around, int tube) {
 Shape torus() { return ring("torus", 0.3, 28, 12); }
 
 // Trims and rims that a torus would make too thick.
-Shape hoop() { return ring("hoop", 0.07, 48, 8); }
+Shape hoop() { return ring("hoop", 0.07, 48, 6); }
 
 // A stripe of the unit sphere's surface between the heights 0.15 and 0.38, open at both
 // edges. Laid on a sphere of the same size just a little larger, it paints a stripe
