@@ -3,6 +3,7 @@ customisation and community page ("/#make": the user's works, the community work
 adopt, and the choice of the main pet). Plain HTML forms, each with a CSRF token; the
 session cookie is HttpOnly, Secure and SameSite=Strict."""
 
+import asyncio
 import hmac
 import html
 import os
@@ -145,8 +146,11 @@ async def sign_in(request):
     form, row = await checked_form(request)
     store = request.app["store"]
     next_path = safe_next(str(form.get("next", "/")), str(form.get("hash", "")))
-    user = store.sign_in(str(form.get("user", "")), str(form.get("password", "")))
-    if user is None:
+    user, stored = store.password_of(str(form.get("user", "")))
+    # scrypt takes a while: it runs beside the event loop, not in it.
+    right = await asyncio.get_running_loop().run_in_executor(
+        None, st.check_password, str(form.get("password", "")), stored)
+    if user is None or not right:
         code = next_path[len("/?pair="):] if next_path.startswith("/?pair=") else None
         return layout("登录", sign_in_page(row["csrf"], next_path, code, failed=True),
                       status=401)

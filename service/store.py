@@ -111,6 +111,9 @@ def check_password(password, stored):
     return hmac.compare_digest(got.hex(), key)
 
 
+NO_PASSWORD = "scrypt$16384$8$1$" + "00" * 16 + "$" + "00" * 32
+
+
 class Store:
     """One open database. `clock` gives the time in seconds (replaceable in tests)."""
 
@@ -153,14 +156,12 @@ class Store:
     def user(self, user_id):
         return self.one("SELECT * FROM users WHERE id = ?", user_id)
 
-    def sign_in(self, name, password):
-        """The user row when the password is right, else None. A missing user costs
-        the same scrypt work as a wrong password."""
+    def password_of(self, name):
+        """(user row or None, stored password hash). For a missing user the hash is
+        one that no password matches after the same scrypt work, so a sign-in takes
+        as long whether or not the user exists."""
         row = self.user_by_name(name)
-        if row is None:
-            check_password(password, hash_password("", b"\0" * 16))
-            return None
-        return row if check_password(password, row["password"]) else None
+        return row, row["password"] if row is not None else NO_PASSWORD
 
     def set_active(self, user_id, pet_id):
         """Makes pet_id the account's main pet; every choice is a new revision."""

@@ -96,6 +96,10 @@ class Pages(ServiceCase):
         status, _, text = await self.browser.sign_in(password="wrong horse")
         self.assertEqual(status, 401)
         self.assertIn("用户名或密码不对", text)
+        status, _, text = await self.browser.submit("/signin", user="nobody", password="",
+                                                    next="/")
+        self.assertEqual(status, 401)
+        self.assertIn("用户名或密码不对", text)
         for next_path in ("https://evil.test/", "//evil.test/", "/?pair=zz", "/\\evil.test"):
             browser = Browser(self)
             await browser.open("/")

@@ -38,10 +38,12 @@ class TestBedScript(unittest.TestCase):
         done = self.run_bed("bash", "-c", 'grep -cF "127.0.0.1 tovi.test files.tovi.test" /etc/hosts; '
                             f'test -f {CA_FILE} && echo trusted; '
                             'test -f "$TOVI_TESTBED_DIR/service.db" && echo db; '
-                            'echo "$TOVI_TESTBED_DIR" > /dev/stderr; exit 7')
+                            'echo "$TOVI_TESTBED_DIR"; exit 7')
         self.assertEqual(done.returncode, 7, done.stderr)
-        self.assertEqual(done.stdout.split(), ["1", "trusted", "db"])
-        self.assertFalse(os.path.exists(done.stderr.strip().splitlines()[-1]))
+        *shown, folder = done.stdout.split()
+        self.assertEqual(shown, ["1", "trusted", "db"])
+        self.assertFalse(os.path.exists(folder))
+        self.assertIn("the test bed's service log", done.stderr)  # shown after a failure
         self.assertEqual(machine_state(), before)
 
     def test_a_signal_stops_the_command_and_cleans_up(self):

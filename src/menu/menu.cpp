@@ -39,7 +39,7 @@ void teamItems(int64_t slot) {
     if (!q) continue;
     std::string name = std::to_string(j + 1) + " · " + q->Title + (j == 0 ? "（主宠）" : "");
     addEntry("定位 " + name, inSub, checked(j == slot),
-             onPet(q, [](Pet& o) { o.say("我在这里！", 1, true); }));
+             onPet(q, [](Pet& o) { locatePet(o); }));
     if (j > 0) addEntry("移除 " + name, inSub, 0, [j] { removeSlot(j); });
   }
 }

@@ -42,6 +42,8 @@ void toviShow(int32_t slot, int32_t x, int32_t y, int32_t size, int32_t side, in
 
 void toviHide(int32_t slot) { fake.hides.push_back(slot); }
 
+void toviRaise(int32_t slot) { fake.raises.push_back(slot); }
+
 void toviEntry(const char* label, int32_t sub, int32_t id, int32_t state) {
   fake.entries.push_back({label, sub, id, state});
 }

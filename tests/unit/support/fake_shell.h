@@ -29,6 +29,7 @@ struct FakeShell {
   int32_t screenW = 1920, screenH = 1040;
   std::vector<ShowCall> shows;
   std::vector<int32_t> hides;
+  std::vector<int32_t> raises;
   std::vector<EntryCall> entries;
   std::vector<int32_t> menus;
   std::vector<std::string> opened;
