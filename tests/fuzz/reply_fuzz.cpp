@@ -1,18 +1,10 @@
 // The API reply decoder: any reply text either fails or fills the reply records, and
 // decoding the same text twice gives the same record.
-#include <cstdlib>
 #include <string_view>
 
 #include "cloud/replies.h"
 #include "cloud/transport.h"
-
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+#include "require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

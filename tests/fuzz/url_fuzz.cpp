@@ -1,20 +1,12 @@
 // The URL reader and the file-host rules: any text either fails or splits into parts
 // that hold only the characters their component allows, and a URL the file-host rules
 // approve names a plain lower-case host below the domain, directly followed by "/".
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "base/url.h"
 #include "cloud/transport.h"
-
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+#include "require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
