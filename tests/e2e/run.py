@@ -733,10 +733,14 @@ class Suite:
             wait_for("the window to close", lambda: not pet_windows())
 
     def check_from_menu(self, geometry):
+        """Chooses the update check in the main pet's menu; returns the pet's window as it
+        is now (a patrolling pet moves on between checks)."""
+        geometry = next(iter(pet_windows().values()), geometry)
         self.open_menu(geometry)
         # "检查更新 · 轻量版 1.0" is the item before the last: Up from nothing selected
         # wraps to "退出绒绒湾", a second Up reaches it.
         xdotool("key", "--delay", "60", "Up", "Up", "Return")
+        return geometry
 
     def start_before_any_release(self):
         """Starts the test-bed build with a fresh data directory while the download area
@@ -759,7 +763,7 @@ class Suite:
         archive_file = self.scratch / "build-2.zip"
         archive_file.write_bytes(archive)
         admin("release", archive_file, "--build", 2, "--key", signing_key())
-        self.check_from_menu(geometry)
+        geometry = self.check_from_menu(geometry)
         target = d / "ToviLite-windows-amd64-2.zip"
         wait_for("the archive in the data directory",
                  lambda: target.exists() and target.read_bytes() == archive)
@@ -780,29 +784,30 @@ class Suite:
         assert requested(ARCHIVE.format(2)) == 0
         assert target.read_bytes() == archive
 
-    def test_a_release_signed_otherwise_or_with_another_hash_is_refused(self):
+    def test_a_release_signed_with_another_key_is_refused(self):
         program, geometry, d = self.start_before_any_release()
-
         other_key = self.scratch / "other-signing-key.pem"
         admin("keygen", "--out", other_key)
         archive_file = self.scratch / "build-3.zip"
         archive_file.write_bytes(zip_bytes("build 3"))
         admin("release", archive_file, "--build", 3, "--key", other_key)
         hook("/test/reset", {})
-        self.check_from_menu(geometry)
+        geometry = self.check_from_menu(geometry)
         wait_for("the manifest request", lambda: requested(MANIFEST))
         wait_for("the report", lambda: bubble_width(screenshot(), geometry))
         assert requested(ARCHIVE.format(3)) == 0
+        written = [p.name for p in d.iterdir() if p.name.startswith(("ToviLite-", ".tmp-"))]
+        assert written == [], written
 
+    def test_an_archive_with_another_hash_is_refused(self):
+        program, geometry, d = self.start_before_any_release()
         archive_file = self.scratch / "build-4.zip"
         archive_file.write_bytes(zip_bytes("build 4"))
         admin("release", archive_file, "--build", 4, "--key", signing_key())
         hook("/test/reset", {})
         hook("/test/script", {"path": ARCHIVE.format(4), "status": 200,
                               "body": "PK not the signed archive"})
-        wait_for("the bubble to clear", lambda: not bubble_width(screenshot(), geometry),
-                 timeout=6)
-        self.check_from_menu(geometry)
+        geometry = self.check_from_menu(geometry)
         wait_for("the archive request", lambda: requested(ARCHIVE.format(4)))
         wait_for("the report", lambda: bubble_width(screenshot(), geometry))
         written = [p.name for p in d.iterdir() if p.name.startswith(("ToviLite-", ".tmp-"))]
