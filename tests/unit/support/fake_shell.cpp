@@ -67,8 +67,7 @@ void toviCapture(const char* dir) { fake.captures.emplace_back(dir); }
 int32_t toviHTTPS(const char* url, const char* token, const char* body, int32_t limit,
                   char** response, int32_t* length) {
   std::lock_guard guard(httpsLock);
-  *response = nullptr;
-  *length = 0;
+  fake.exchanges.push_back({url, token, body, limit});
   if (!fake.onHTTPS) return 0;
   std::string reply;
   int32_t status = fake.onHTTPS(url, token, body, reply);
