@@ -1,13 +1,26 @@
 #include "cloud/cloud.h"
 
-#include "render/atlas.h"
+#include <cstdlib>
+#include <string>
 
-// The account service is not connected in this edition: nothing is started and no
-// custom picture is cached, so custom pets read from team.json are dropped.
-void startCloud() {}
+#include "base/files.h"
+#include "cloud/account.h"
+#include "cloud/periodic.h"
+#include "cloud/state.h"
+#include "main/state.h"
+#include "main/ui_queue.h"
+#include "native/tovi.h"
 
-std::shared_ptr<const Atlas> cachePic(const std::string&, const std::string&) { return nullptr; }
-
-// With no cache there is nothing to prune, and a signed-out device reports no choice.
-void prune() {}
-void selectCloud(const std::string&) {}
+void startCloud() {
+  if (char* stored = toviRead()) {
+    sessionToken = stored;
+    std::free(stored);
+  }
+  syncRev = -1;
+  // The colour tuning pack: readPack(readFile(dataDir / "model.json").value_or("")),
+  // then the catalogue task, connected here with the tuning pack.
+  refresh(false);
+  syncActive();
+  // The update check, update(false), connected here with the update check.
+  startPeriodic();
+}
