@@ -118,7 +118,8 @@ async def sites(request, handler):
 def make_app(store, config):
     check_config(config)
     middlewares = [hooks.recorder, sites] if config.test_hooks else [sites]
-    app = web.Application(middlewares=middlewares, client_max_size=BODY_LIMIT)
+    # aiohttp refuses a body that reaches client_max_size; one of exactly BODY_LIMIT passes.
+    app = web.Application(middlewares=middlewares, client_max_size=BODY_LIMIT + 1)
     app["store"] = store
     app["config"] = config
     app.add_routes(api.routes())

@@ -14,6 +14,7 @@ import time
 BUILT_IN_PETS = ("toast", "mochi", "mint")
 PAIRING_LIFETIME = 600.0
 SESSION_LIFETIME = 30 * 24 * 3600.0
+VISITOR_LIFETIME = 24 * 3600.0  # a session that has not signed in yet
 DEFAULT_MOVES = [1, 2, 3, 4]
 
 SCHEMA = """
@@ -170,9 +171,10 @@ class Store:
     def new_session(self, user_id=None):
         """A fresh session; returns (cookie value, csrf token)."""
         sid, csrf = new_secret(), new_secret()
+        lifetime = SESSION_LIFETIME if user_id is not None else VISITOR_LIFETIME
         self.run("DELETE FROM sessions WHERE expires < ?", self.clock())
         self.run("INSERT INTO sessions (hash, user_id, csrf, expires) VALUES (?, ?, ?, ?)",
-                 digest(sid), user_id, csrf, self.clock() + SESSION_LIFETIME)
+                 digest(sid), user_id, csrf, self.clock() + lifetime)
         return sid, csrf
 
     def session(self, sid):
@@ -263,14 +265,14 @@ class Store:
                         status, work_id).rowcount == 1
 
     def own_works(self, user_id):
-        return self.all("SELECT * FROM works WHERE owner_id = ? ORDER BY created, id", user_id)
+        return self.all("SELECT * FROM works WHERE owner_id = ? ORDER BY created, rowid", user_id)
 
     def adopted_works(self, user_id):
         return self.all("SELECT w.* FROM works w JOIN adoptions a ON a.work_id = w.id "
-                        "WHERE a.user_id = ? ORDER BY a.created, w.id", user_id)
+                        "WHERE a.user_id = ? ORDER BY a.created, a.rowid", user_id)
 
     def community_works(self):
-        return self.all("SELECT * FROM works WHERE owner_id IS NULL ORDER BY created, id")
+        return self.all("SELECT * FROM works WHERE owner_id IS NULL ORDER BY created, rowid")
 
     def adopt(self, user_id, work_id):
         """Adopts a ready community work; False when there is none by that id."""
