@@ -10,7 +10,9 @@ import re
 
 from aiohttp import web
 
+from . import customise
 from . import store as st
+from .publish import Refused
 
 COOKIE = "__Host-session"
 STATIC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
@@ -18,6 +20,8 @@ PAIR_CODE = re.compile(r"^[0-9A-Fa-f]{10}$")
 WORK_ID = re.compile(r"^[0-9a-f]{32}$")
 PET_TITLES = {"toast": "吐司 · 柯基", "mochi": "糯米 · 垂耳兔", "mint": "薄荷 · 小狸猫"}
 STATUS_TEXTS = {"ready": "已完成", "queued": "排队中", "working": "制作中", "failed": "未成功"}
+UPLOAD_PATH = "/upload"
+UPLOAD_LIMIT = customise.PHOTO_CAP + 64 * 1024  # the photo and the form's few fields
 e = html.escape
 
 
@@ -277,6 +281,12 @@ def make_page(request, user, csrf):
 <section class="card">
 <h2>我的定制作品</h2>
 {mine}
+<form method="post" action="{UPLOAD_PATH}" enctype="multipart/form-data" class="stack" data-once>
+{csrf_field(csrf)}
+<label>名字<input name="name" maxlength="40" required></label>
+<label>照片<input name="photo" type="file" accept="image/*" required></label>
+<button type="submit">上传照片，做成宠物</button>
+</form>
 </section>
 <section class="card">
 <h2>宠物社区</h2>
@@ -308,6 +318,44 @@ async def choose(request):
     if pet not in st.BUILT_IN_PETS and store.user_work(user_id, pet) is None:
         raise web.HTTPNotFound()
     store.set_active(user_id, pet)
+    raise web.HTTPSeeOther("/#make")
+
+
+async def read_upload(request):
+    """The fields of a multipart form, text fields as text and the photo as bytes; at
+    most UPLOAD_LIMIT bytes in all, however the body is sent."""
+    fields, total = {}, 0
+    try:
+        reader = await request.multipart()
+        while (part := await reader.next()) is not None:
+            data = b""
+            while chunk := await part.read_chunk(65536):
+                total += len(chunk)
+                if total > UPLOAD_LIMIT:
+                    raise web.HTTPRequestEntityTooLarge(UPLOAD_LIMIT, total)
+                data += chunk
+            if part.name in ("csrf", "name"):
+                fields[part.name] = data.decode("utf-8", "replace")
+            elif part.name == "photo":
+                fields["photo"] = data
+    except (AssertionError, ValueError, KeyError):
+        raise web.HTTPBadRequest()
+    return fields
+
+
+async def upload(request):
+    """A photo for a customisation job of the signed-in user."""
+    fields = await read_upload(request)
+    row = session_of(request)
+    if row is None or not hmac.compare_digest(str(fields.get("csrf", "")), row["csrf"]):
+        raise web.HTTPForbidden()
+    if row["user_id"] is None:
+        raise web.HTTPSeeOther("/")
+    try:
+        customise.submit(request.app["store"], row["user_id"], fields.get("photo", b""),
+                         fields.get("name", ""))
+    except Refused:
+        raise web.HTTPBadRequest()
     raise web.HTTPSeeOther("/#make")
 
 
@@ -345,6 +393,7 @@ def routes():
         web.post("/pair", approve),
         web.post("/adopt", adopt),
         web.post("/choose", choose),
+        web.post(UPLOAD_PATH, upload),
         web.get("/picture/{id}", picture),
         web.get("/site.css", static("site.css", "text/css")),
         web.get("/site.js", static("site.js", "text/javascript")),
