@@ -41,8 +41,12 @@ bool readBody(HINTERNET request, int32_t limit, char** body, int32_t* total) {
   int32_t size = 0;
   bool complete = false;
   for (;;) {
-    DWORD n = 0;
-    if (!WinHttpReadData(request, chunk, chunkBytes, &n)) break;
+    // A read asks only for what has arrived: some WinHTTP versions would otherwise wait
+    // for a whole chunk, and a slow trickle would never meet the deadline check.
+    DWORD available = 0, n = 0;
+    if (!WinHttpQueryDataAvailable(request, &available)) break;
+    DWORD want = available == 0 || available > chunkBytes ? chunkBytes : available;
+    if (!WinHttpReadData(request, chunk, want, &n)) break;
     // Tested before the buffer grows, so a reply over the cap never takes more memory.
     if (static_cast<int64_t>(size) + static_cast<int64_t>(n) > limit) break;
     if (n == 0) {
