@@ -3,12 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/files.h"
 #include "cloud/account.h"
 #include "cloud/periodic.h"
 #include "cloud/state.h"
-#include "main/state.h"
-#include "main/ui_queue.h"
 #include "native/tovi.h"
 
 void startCloud() {
@@ -17,10 +14,10 @@ void startCloud() {
     std::free(stored);
   }
   syncRev = -1;
-  // The colour tuning pack: readPack(readFile(dataDir / "model.json").value_or("")),
-  // then the catalogue task, connected here with the tuning pack.
+  // What the service publishes for everybody starts here once it is built: the saved
+  // tuning pack ("model.json"), the catalogue task and the update check, with their own
+  // schedule.
   refresh(false);
   syncActive();
-  // The update check, update(false), connected here with the update check.
   startPeriodic();
 }

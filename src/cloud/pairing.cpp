@@ -60,7 +60,7 @@ void runPairing(int64_t epoch, const PetRef& pet) {
   if (!start || start->Code.size() != 10 || !isHex(start->Code)) return;
   uiQueue().post([epoch, pet, code = start->Code] { showCode(epoch, *pet, code); });
   for (int n = 0; n < pollLimit; ++n) {
-    cloudSleep(pollInterval);
+    sleepFor(pollInterval);
     if (stale(epoch)) return;
     Result<pairPoll> poll = api<pairPoll>("device/poll", "", Json{{"secret", start->Secret}});
     // The service answers 200 with an empty token while the user has not approved.

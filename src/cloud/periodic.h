@@ -1,4 +1,5 @@
-// The background task that keeps the account in step while the program runs.
+// The background task that keeps the account in step while the program runs. (The
+// tuning pack and the update check keep their own, slower schedule.)
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,5 @@
 #include "cloud/state.h"
 
-#include <chrono>
-#include <thread>
-
 #include "main/ui_queue.h"
 
 std::string sessionToken;
@@ -13,14 +10,7 @@ int64_t syncRev = -1;
 int64_t selectEpoch = 0;
 bool syncBusy = false, refreshBusy = false, extraBusy = false;
 
-namespace {
-void sleepSeconds(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-}  // namespace
-
 void (*cloudTask)(std::function<void()>) = startTask;
-void (*cloudSleep)(double) = sleepSeconds;
 
 void resetCloud() {
   sessionToken.clear();
@@ -31,5 +21,4 @@ void resetCloud() {
   selectEpoch = 0;
   syncBusy = refreshBusy = extraBusy = false;
   cloudTask = startTask;
-  cloudSleep = sleepSeconds;
 }

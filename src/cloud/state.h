@@ -24,12 +24,12 @@ extern int64_t syncRev;            // the account's choice last applied; -1: app
 extern int64_t selectEpoch;        // main-pet choices sent to the account
 extern bool syncBusy, refreshBusy, extraBusy;
 
-// How the account side starts a background task and how its tasks wait. Tests replace
-// both so that no test waits for a poll; set them before any task runs. Plain function
-// pointers, so that nothing here is destroyed at exit under a running task.
+// How the account side starts a background task. Tests replace it (and the tasks'
+// sleep, through setSleeper) so that no test waits for a poll; set it before any task
+// runs. A plain function pointer, so that nothing here is destroyed at exit under a
+// running task.
 extern void (*cloudTask)(std::function<void()> task);
-extern void (*cloudSleep)(double seconds);
 
 // Back to the state of a program that has not started its account side, with the real
-// task starter and sleep.
+// task starter.
 void resetCloud();

@@ -9,6 +9,7 @@
 #include "../render/png_maker.h"
 #include "cloud/art.h"
 #include "cloud/state.h"
+#include "main/clock.h"
 #include "cloud/transport.h"
 #include "main/ui_queue.h"
 #include "render/atlas.h"
@@ -38,7 +39,7 @@ void CloudTest::SetUp() {
   tasks.clear();
   sleeps.clear();
   cloudTask = keepTask;
-  cloudSleep = noteSleep;
+  setSleeper(noteSleep);
   fake.onHTTPS = [this](const std::string& url, const std::string&, const std::string&,
                         std::string& reply) {
     std::string key = keyOf(url);
@@ -58,6 +59,7 @@ void CloudTest::TearDown() {
   tasks.clear();
   uiQueue().drain();
   resetCloud();
+  setSleeper(nullptr);
   MenuTest::TearDown();
 }
 

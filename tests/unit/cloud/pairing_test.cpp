@@ -9,6 +9,7 @@
 #include "cloud/pairing.h"
 #include "cloud/periodic.h"
 #include "cloud/state.h"
+#include "main/clock.h"
 #include "cloud_fixture.h"
 #include "main/team.h"
 #include "main/ui_queue.h"
@@ -85,7 +86,7 @@ TEST_F(Pairing, CodeStaysUpSeventeenSecondsUntilCancelled) {
   pair(other);
   double until = 0, wait = 0;
   gate = false;
-  cloudSleep = sleepUntilGate;
+  setSleeper(sleepUntilGate);
   // While the task sleeps, the code is up: cancel the pairing then.
   onDrain = [&] {
     if (!gate && other->text == "请核对：abcdef0123") {
