@@ -79,21 +79,23 @@ Result<std::string> api(std::string_view path, std::string_view token,
   return request(apiPrefix() + std::string(path), token, body, apiCap);
 }
 
-Result<std::string> remote(std::string_view url, int64_t cap) {
+bool onFileHost(std::string_view url) {
   std::optional<Url> parts = parseUrl(url);
   if (!parts || parts->scheme != "https" || !parts->hasAuthority || parts->hasUserInfo ||
       parts->hasPort || parts->ipLiteral)
-    return std::unexpected(errInvalid);
+    return false;
   // Compared byte for byte, so the host must be written in lower case. Only plain DNS
   // names pass, and the path must follow the host at once: then every reader of the URL,
-  // the native one included, finds the same host.
-  // No "@" anywhere either: a reader that looks for user information beyond the
-  // authority would otherwise take the host from the path or query.
+  // the native one included, finds the same host. No "@" anywhere either: a reader that
+  // looks for user information beyond the authority would otherwise take the host from
+  // the path or query.
   const std::string& host = parts->host;
   std::string suffix = "." + std::string(fileHostDomain);
-  if (host.size() < minFileHostLength || !host.ends_with(suffix) || !isLowerDnsName(host) ||
-      !parts->path.starts_with("/") ||
-      url.find('@') != std::string_view::npos)
-    return std::unexpected(errInvalid);
+  return host.size() >= minFileHostLength && host.ends_with(suffix) && isLowerDnsName(host) &&
+         parts->path.starts_with("/") && url.find('@') == std::string_view::npos;
+}
+
+Result<std::string> remote(std::string_view url, int64_t cap) {
+  if (!onFileHost(url)) return std::unexpected(errInvalid);
   return request(url, "", std::nullopt, cap);
 }

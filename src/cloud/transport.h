@@ -61,9 +61,12 @@ template <class Reply>
 Result<Reply> api(std::string_view path, std::string_view token,
                   const std::optional<Json>& body = std::nullopt);
 
-// Downloads `url` from a sub-host of fileHostDomain without a token: an https URL with
-// a lower-case host name ending in "." + fileHostDomain, followed directly by the path,
-// with no user information, no "@" anywhere and no port. Anything else is errInvalid,
+// Whether `url` names a file on a sub-host of fileHostDomain: an https URL with a
+// lower-case host name ending in "." + fileHostDomain, followed directly by the path,
+// with no user information, no "@" anywhere and no port.
+bool onFileHost(std::string_view url);
+
+// Downloads `url` without a token if it is onFileHost; anything else is errInvalid and
 // sent nowhere.
 Result<std::string> remote(std::string_view url, int64_t cap);
 

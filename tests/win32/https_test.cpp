@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winhttp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -331,4 +332,48 @@ TEST_F(Transport, RemoteFetchesFromFileHostsWithoutTheToken) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["Host"], host);
   EXPECT_EQ(header(log[0], "Authorization"), std::nullopt);
+}
+
+// Whatever host the file-host rules approve is the host the native split connects to,
+// on port 443, however the rest of the URL tries to mislead a reader.
+TEST(FileHostRules, TheNativeSplitFindsTheApprovedHost) {
+  std::string host = "eu." + std::string(fileHostDomain);
+  const std::string tails[] = {
+      "/a.bin",
+      "/a:8443",
+      "/a:8443/b",
+      "/p?u=https://evil.example:8443/x",
+      "/p?x=1#https://evil.example/",
+      "/p;user=x:y/q",
+      "/%2F%2Fevil.example/",
+      "/.%2e/evil",
+      "//evil.example/p",
+      "/p?@evil.example",
+      "\\\\evil.example/p",
+      ":443/p",
+      ".evil.example/p",
+      "%2Eevil.example/p",
+      "?/p",
+      "#/p",
+  };
+  int approved = 0;
+  for (const auto& tail : tails) {
+    std::string url = "https://" + host + tail;
+    if (!onFileHost(url)) continue;
+    ++approved;
+    std::wstring wide(url.begin(), url.end());
+    wchar_t split[256];
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = split;
+    parts.dwHostNameLength = 256;
+    parts.dwUserNameLength = DWORD(-1);
+    parts.dwPasswordLength = DWORD(-1);
+    ASSERT_TRUE(WinHttpCrackUrl(wide.c_str(), 0, 0, &parts)) << url;
+    EXPECT_EQ(std::wstring(split), std::wstring(host.begin(), host.end())) << url;
+    EXPECT_EQ(parts.nPort, INTERNET_DEFAULT_HTTPS_PORT) << url;
+    EXPECT_EQ(parts.dwUserNameLength, 0u) << url;
+    EXPECT_EQ(parts.dwPasswordLength, 0u) << url;
+  }
+  EXPECT_EQ(approved, 9);  // the first nine tails keep the host intact
 }
