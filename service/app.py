@@ -166,7 +166,9 @@ async def serve(store, config, host, ports, tls):
     runner = web.AppRunner(app, access_log_class=AccessLogger, handle_signals=False)
     await runner.setup()
     for port in ports:
-        await web.TCPSite(runner, host, port, ssl_context=tls, reuse_address=True).start()
+        # A scripted trickle may still be sending at shutdown; it is not waited for long.
+        await web.TCPSite(runner, host, port, ssl_context=tls, reuse_address=True,
+                          shutdown_timeout=1.0).start()
         log.info("serving %s on %s:%d", config.origin, host, port)
     stop = asyncio.Event()
     loop = asyncio.get_running_loop()

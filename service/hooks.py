@@ -10,7 +10,7 @@ from aiohttp import web
 
 from . import pages
 
-LOG_LIMIT = 10000
+LOG_LIMIT = 5000  # the oldest entries go first
 
 
 class Hooks:
