@@ -216,6 +216,10 @@ async def approve(request):
     return pair_page(request, user, row["csrf"], code, approved)
 
 
+# In place of the sheet of a customisation job that is still waiting for its photo.
+WAITING = '<span class="sheet waiting"></span>'
+
+
 def sheet(work_id, name):
     return (f'<span class="sheet"><img src="/picture/{work_id}" alt="{e(name)}" '
             f'loading="lazy"></span>')
@@ -250,7 +254,8 @@ def make_page(request, user, csrf):
 
     if own:
         mine = "".join(
-            f'<li class="pet">{sheet(r["id"], r["name"])}<span class="name">{e(r["name"])}'
+            f'<li class="pet">{sheet(r["id"], r["name"]) if r["picture"] else WAITING}'
+            f'<span class="name">{e(r["name"])}'
             f'</span><span class="badge {e(r["status"])}">'
             f'{e(STATUS_TEXTS.get(r["status"], r["status"]))}</span></li>' for r in own)
         mine = f'<ul class="pets">{mine}</ul>'
@@ -367,7 +372,7 @@ async def picture(request):
         raise web.HTTPNotFound()
     store = request.app["store"]
     work = store.work(work_id)
-    if work is None or not (work["owner_id"] == row["user_id"] or
+    if work is None or not work["picture"] or not (work["owner_id"] == row["user_id"] or
                             store.community_work(work_id) is not None or
                             store.user_work(row["user_id"], work_id) is not None):
         raise web.HTTPNotFound()

@@ -159,6 +159,14 @@ class Upload(ServiceCase):
         self.assertEqual([(j["Name"], j["Status"]) for j in me["Jobs"]], [("小橘", "queued")])
         _, text = await self.browser.open("/")
         self.assertIn("排队中", text)
+        work_id = me["Jobs"][0]["ID"]
+        self.assertNotIn("/picture/" + work_id, text)  # no sheet to show yet
+        self.assertEqual((await self.browser.open("/picture/" + work_id))[0], 404)
+        customise.run_pending(self.store)
+        _, text = await self.browser.open("/")
+        self.assertIn("/picture/" + work_id, text)
+        status, headers, _ = await self.get("/picture/" + work_id, headers=self.browser.sent())
+        self.assertEqual((status, headers["Content-Type"]), (200, "image/png"))
 
     async def test_uploads_refused(self):
         self.assertEqual((await self.send(csrf="x", name="a", photo=photo()))[0], 403)
