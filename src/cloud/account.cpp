@@ -79,6 +79,8 @@ void applySync(SyncOutcome& out) {
   syncRev = out.reply->Rev;
   const PetRef& main = roster[0];
   if (!main || out.reply->Active == main->ID) return;
+  // A custom pet is only ever worn with its picture.
+  if (!out.asset && index(out.reply->Active) == -1) return;
   if (out.asset) (void)write(fileOf(out.reply->Active), out.asset->raw);
   main->change(out.reply->Active, out.asset ? &*out.asset : nullptr);
   save();
