@@ -187,12 +187,13 @@ def parser():
 
 def main(argv):
     a = parser().parse_args(argv)
-    store = Store(a.db)
+    store = Store(a.db) if a.run is not cmd_keygen else None  # a key needs no database
     try:
         a.run(store, a)
-    except (Refused, OSError) as e:
+    except (Refused, OSError, ValueError) as e:
         print(f"admin: {e}", file=sys.stderr)
         return 1
     finally:
-        store.close()
+        if store is not None:
+            store.close()
     return 0

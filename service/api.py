@@ -28,12 +28,10 @@ async def body_object(request):
 
 
 def bearer(request):
-    """The account behind the request's bearer token, or None."""
-    header = request.headers.get("Authorization", "")
-    kind, _, token = header.partition(" ")
-    if kind.lower() != "bearer" or not token.strip():
-        return None
-    return request.app["store"].token_user(token.strip())
+    """The request's bearer token, or None."""
+    kind, _, token = request.headers.get("Authorization", "").partition(" ")
+    token = token.strip()
+    return token if kind.lower() == "bearer" and token else None
 
 
 def work_info(request, row):
@@ -69,7 +67,8 @@ async def device_poll(request):
 def signed_in(handler):
     """Runs the handler with the token's account, or answers 401."""
     async def checked(request):
-        user_id = bearer(request)
+        token = bearer(request)
+        user_id = request.app["store"].token_user(token) if token else None
         if user_id is None:
             return fail(401, "token required")
         return await handler(request, user_id)
@@ -81,8 +80,7 @@ async def logout(request, user_id):
     body = await body_object(request)
     if body is None:
         return fail(400, "object expected")
-    token = request.headers["Authorization"].partition(" ")[2].strip()
-    request.app["store"].revoke_token(token)
+    request.app["store"].revoke_token(bearer(request))
     return reply()
 
 

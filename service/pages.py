@@ -260,7 +260,7 @@ def make_page(request, user, csrf):
             f'{e(STATUS_TEXTS.get(r["status"], r["status"]))}</span></li>' for r in own)
         mine = f'<ul class="pets">{mine}</ul>'
     else:
-        mine = '<p class="hint">还没有定制作品。把照片交给我们，做好后会出现在这里。</p>'
+        mine = '<p class="hint">还没有定制作品。我们用你的照片做好的宠物会出现在这里。</p>'
 
     community = []
     for r in store.community_works():
@@ -278,8 +278,9 @@ def make_page(request, user, csrf):
                  else '<p class="hint">社区里暂时没有作品。</p>')
 
     body = f"""<div id="make">
+<h1 class="page">照片定制和宠物社区</h1>
 <section class="card">
-<h1>主宠物</h1>
+<h2>主宠物</h2>
 <p class="hint">桌面上的第一只宠物会跟着这里的选择变。</p>
 <ul class="pets">{"".join(choices)}</ul>
 </section>

@@ -6,6 +6,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import secrets
 import zipfile
 
@@ -27,6 +28,15 @@ DEFAULT_FILE_HOST = "eu"
 
 class Refused(ValueError):
     """Input the service will not publish; the text says why."""
+
+
+LABEL = re.compile(r"^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?(\.[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?)*$")
+
+
+def check_file_host(label):
+    """The program takes files only from lower-case sub-hosts of the file-host domain."""
+    if not LABEL.match(label):
+        raise Refused(f"the file host label {label!r} is not a lower-case DNS label")
 
 
 def archive_name(build):
@@ -76,6 +86,7 @@ def add_work(store, png, name, owner_id=None, status="ready", moves=None,
              file_host=DEFAULT_FILE_HOST):
     """Adds a work for a user (owner_id) or to the community (None); returns its id."""
     moves = list(DEFAULT_MOVES if moves is None else moves)
+    check_file_host(file_host)
     check_sheet(png)
     check_moves(moves)
     if not name.strip():
@@ -130,6 +141,7 @@ def publish_pack(store, data, file_host=DEFAULT_FILE_HOST):
     """Publishes a tuning pack under a new unguessable path and links it from the
     catalogue; returns the path."""
     check_pack(data)
+    check_file_host(file_host)
     path = unguessable(".json")
     store.put_file(file_host, path, data, "application/json")
     store.set_setting("pack", json.dumps([file_host, path]))

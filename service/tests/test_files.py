@@ -108,6 +108,11 @@ class Works(ServiceCase):
         for moves in ([], [1, 1], [0], [9], [1, "2"]):
             with self.subTest(moves=moves), self.assertRaises(Refused):
                 publish.add_work(self.store, sprite_sheet(), "x", self.alice, moves=moves)
+        for label in ("EU", "", "eu.", "-eu", "eu/x", "eu:443", "a..b"):
+            with self.subTest(label=label), self.assertRaises(Refused):
+                publish.add_work(self.store, sprite_sheet(), "x", self.alice, file_host=label)
+        with self.assertRaises(Refused):
+            publish.add_work(self.store, sprite_sheet(), " ", self.alice)
         self.assertEqual(self.store.all("SELECT * FROM works"), [])
 
 
