@@ -12,6 +12,7 @@
 #include "render/atlas.h"
 #include "render/frame.h"
 #include "render/paint_reference.h"
+#include "render/pose.h"
 #include "render/rig.h"
 #include "synthetic_model.h"
 
@@ -67,6 +68,49 @@ BENCHMARK(paintBench<&paintReference>)
     ->Name("paintReference")
     ->Arg(528)
     ->Arg(840)
+    ->Unit(benchmark::kMicrosecond);
+
+// paint and paintReference on the real draw list of a species in its astronaut outfit,
+// standing idle: the heaviest model, with the glass helmet.
+struct ModelScene {
+  std::vector<float> draws;
+  int32_t entries, cx, cy;
+};
+
+ModelScene astronautScene(size_t species, int32_t size) {
+  auto pet = newPet(std::string(petIds[species]));
+  pet->Suit = 6;
+  const double t = 12.3;
+  const ::Pose p = pose(*pet, size, size * 2 / 3, t);
+  const int64_t entries = poseModel(*pet, p, t);
+  ModelScene scene{{drawList, drawList + entries * drawEntryFloats}, static_cast<int32_t>(entries),
+                   static_cast<int32_t>(p.cx), static_cast<int32_t>(p.cy)};
+  return scene;
+}
+
+template <auto Paint>
+void modelBench(benchmark::State& state) {
+  const auto species = static_cast<size_t>(state.range(0));
+  const auto size = static_cast<int32_t>(state.range(1));
+  const ModelScene scene = astronautScene(species, size);
+  static std::vector<uint8_t> pixels(1024 * 1024 * 4);
+  for (auto _ : state) {
+    std::fill_n(pixels.begin(), static_cast<size_t>(size) * size * 4, 0);
+    Paint(rig.Mesh.data(), scene.draws.data(), scene.entries, pixels.data(), size, size * 2 / 3,
+          scene.cx, scene.cy);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetLabel(std::string(petIds[species]) + " astronaut");
+}
+
+void modelArguments(benchmark::internal::Benchmark* b) {
+  for (int species = 0; species < 3; ++species)
+    for (int size : sides) b->Args({species, size});
+}
+BENCHMARK(modelBench<&paint>)->Name("paintModel")->Apply(modelArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(modelBench<&paintReference>)
+    ->Name("paintReferenceModel")
+    ->Apply(modelArguments)
     ->Unit(benchmark::kMicrosecond);
 
 void blitBench(benchmark::State& state) {
