@@ -2,6 +2,7 @@
 // frame sides, paint alone on a synthetic model (fast and reference), and blit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "main/catalogue.h"
 #include "main/pet.h"
 #include "native/tovi.h"
+#include "native/win32/scale.h"
 #include "render/atlas.h"
 #include "render/frame.h"
 #include "render/paint_reference.h"
@@ -127,6 +129,21 @@ void blitBench(benchmark::State& state) {
   }
 }
 BENCHMARK(blitBench)->Name("blit")->Unit(benchmark::kMicrosecond);
+
+// The shell's 2 x 2 shrink of a frame into a window bitmap: a pet of the default size
+// (frame 528, image 264) and the largest (frame 840 for an image of 480).
+void shrinkBench(benchmark::State& state) {
+  const auto src = static_cast<int32_t>(state.range(0)), side = static_cast<int32_t>(state.range(1));
+  std::vector<uint8_t> pixels(static_cast<size_t>(src) * src * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 >> 3);
+  const int32_t width = std::max(side, 300), height = side + 128;
+  std::vector<uint8_t> bitmap(static_cast<size_t>(width) * height * 4);
+  for (auto _ : state) {
+    shrink(pixels.data(), src, side, bitmap.data(), width, (width - side) / 2, (height - side) / 2);
+    benchmark::DoNotOptimize(bitmap.data());
+  }
+}
+BENCHMARK(shrinkBench)->Name("shrink")->Args({528, 264})->Args({840, 480})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
