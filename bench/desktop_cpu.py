@@ -106,9 +106,9 @@ def main():
         return 100.0 * sum(s for (pid, name), s in used.items() if pred(name)) / elapsed
 
     program_cpu = percent(lambda n: n.lower() == "tovilite.exe")
-    server_cpu = percent(lambda n: n == "wineserver")
+    server_cpu = percent(lambda n: n.startswith("wineserver"))
     x_cpu = percent(lambda n: n == "X server")
-    other_cpu = percent(lambda n: n.lower() != "tovilite.exe" and n not in ("wineserver", "X server"))
+    other_cpu = percent(lambda n: n.lower() != "tovilite.exe" and not n.startswith("wineserver") and n != "X server")
     print("pets %d, %.0f s measured after %.0f s" % (args.pets, elapsed, args.settle))
     print("  ToviLite.exe      %6.2f %% of one core" % program_cpu)
     print("  wineserver        %6.2f %%" % server_cpu)
