@@ -76,7 +76,8 @@ def main():
         if program.poll() is not None:
             print("ToviLite.exe ended early (status %d)" % program.returncode, file=sys.stderr)
             return 1
-        watched = processes_of_prefix(prefix) + [(args.xserver, "X server")]
+        watched = [(pid, name) for pid, name in processes_of_prefix(prefix) if pid != args.xserver]
+        watched.append((args.xserver, "X server"))
         start = {}
         for pid, name in watched:
             try:
