@@ -2,8 +2,8 @@
 // lighting) and the triangle stage (coverage, depth test, shading).
 //
 // Every value is computed in single precision in one fixed order, with no fused
-// multiply-add, so the 4-wide and the one-by-one vertex paths, and the Linux and
-// Windows builds, produce the same bits.
+// multiply-add, so the 4-wide and the one-by-one vertex paths, the 4-wide and the
+// 8-wide triangle stages, and the Linux and Windows builds, produce the same bits.
 #pragma once
 
 #include <cstdint>

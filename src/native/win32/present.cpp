@@ -2,6 +2,8 @@
 // shows, so a frame pushes only the rectangle that differs from it, and nothing at all
 // when the new frame is the same as the one on screen. What the screen shows is the
 // bitmap either way.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "native/win32/shell.h"
@@ -10,14 +12,27 @@ PresentFn presentWindow = &UpdateLayeredWindowIndirect;
 
 namespace {
 
+// Whether n pixels are the same in both rows, sixteen bytes at a time (the C library's
+// memcmp under Wine goes byte by byte).
+bool sameRow(const uint32_t* a, const uint32_t* b, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != 0xFFFF) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The smallest rectangle holding every pixel that differs between the two images of
 // width x height pixels; false when they are the same.
 bool changedBox(const uint32_t* now, const uint32_t* shown, int32_t width, int32_t height,
                 RECT& box) {
-  const auto rowBytes = static_cast<size_t>(width) * 4;
   auto rowDiffers = [&](int32_t row) {
     const size_t at = static_cast<size_t>(row) * width;
-    return std::memcmp(now + at, shown + at, rowBytes) != 0;
+    return !sameRow(now + at, shown + at, width);
   };
   int32_t first = 0;
   while (first < height && !rowDiffers(first)) ++first;
