@@ -78,6 +78,9 @@ int writeAll(int fd, std::string_view data) {
   return 0;
 }
 
+constexpr std::string_view tempPrefix = ".tmp-";
+constexpr size_t randomDigits = 16;
+
 // A random part for temporary names. Each thread has its own generator, since
 // background tasks write files too.
 std::string randomPart() {
@@ -89,7 +92,7 @@ std::string randomPart() {
                        static_cast<unsigned>(id)};
     return std::mt19937_64{seed};
   }()};
-  char text[17];
+  char text[randomDigits + 1];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(engine()));
   return text;
 }
@@ -99,7 +102,7 @@ std::string randomPart() {
 int createTemp(const fs::path& dir, fs::path& name, int& fd) {
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    name = dir / fromUtf8(".tmp-" + randomPart());
+    name = dir / fromUtf8(std::string(tempPrefix) + randomPart());
     err = openExclusive(name, fd);
   }
   return err;
@@ -169,3 +172,19 @@ std::optional<std::string> replaceFile(const fs::path& tempDir, const fs::path& 
   if (error) fs::remove(temp, ec);
   return error;
 }
+
+void removeTempFiles(const fs::path& dir) {
+  auto isTempName = [](const std::string& name) {
+    if (name.size() != tempPrefix.size() + randomDigits || !name.starts_with(tempPrefix)) return false;
+    return std::all_of(name.begin() + tempPrefix.size(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  };
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (isTempName(toUtf8(it->path().filename())) && it->is_regular_file(fileEc) &&
+        !it->is_symlink(fileEc))
+      fs::remove(it->path(), fileEc);
+  }
+}
+

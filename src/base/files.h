@@ -27,3 +27,8 @@ std::optional<std::string> readFile(const std::filesystem::path& path);
 std::optional<std::string> replaceFile(const std::filesystem::path& tempDir,
                                        const std::filesystem::path& target,
                                        std::string_view data);
+
+// Deletes the temporary files that replaceFile leaves in dir when the process dies
+// during a write: regular files named ".tmp-" and 16 lower-case hexadecimal digits.
+// Nothing else is touched. Only safe while no write into dir is under way.
+void removeTempFiles(const std::filesystem::path& dir);

@@ -19,7 +19,9 @@
 
 using Json = nlohmann::json;
 
-// The document in text; nothing when the text is not exactly one JSON value.
+// The document in text; nothing when the text is not exactly one JSON value or when an
+// object holds two members of the same name. Ill-formed UTF-8 and escapes of unpaired
+// surrogates inside strings read as U+FFFD, as the writer writes them.
 std::optional<Json> parseJson(std::string_view text);
 
 // Member `name` of obj: the member of exactly that name if there is one, else one whose

@@ -123,7 +123,12 @@ int toviMain(const std::vector<std::string>& args) {
   }
   if (!makeDataDir(dataDir)) return 0;
 
-  if (!headless) toviLock(0);
+  if (!headless) {
+    toviLock(0);
+    // A write cut short by a crash leaves its temporary file; with the lock held and no
+    // background task started yet, nobody else is writing here.
+    removeTempFiles(dataDir);
+  }
   screen();
   read();
   nextRemind = now() + 35;

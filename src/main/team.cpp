@@ -10,9 +10,13 @@
 #include "main/clock.h"
 #include "main/state.h"
 
-namespace {
+namespace fs = std::filesystem;
 
-using Slots = std::array<PetRef, 6>;
+std::optional<std::string> write(const std::filesystem::path& path, std::string_view data) {
+  return replaceFile(dataDir, path, data);
+}
+
+namespace {
 
 // An empty list is how the record holds an absent one.
 nlohmann::ordered_json listJson(const ActionList& list) {
@@ -59,9 +63,33 @@ bool decodePetObject(const Json& obj, Pet& p) {
          field(obj, "Clothes", p.Clothes) && field(obj, "Orders", p.Orders);
 }
 
-// The six slots stored in text; nothing when any part of it is unreadable. Elements
-// after the sixth are not looked at.
-std::optional<Slots> decodeSlots(std::string_view text) {
+std::filesystem::path teamFile() { return dataDir / fromUtf8("team.json"); }
+std::filesystem::path keptFile() { return dataDir / fromUtf8("team.json.bad"); }
+
+// A team.json that could not be read is kept beside it before the first save replaces
+// it: its bytes, or, when even they could not be read, the file itself.
+struct Unreadable {
+  bool pending = false;
+  std::optional<std::string> content;
+};
+Unreadable unreadable;
+
+// False when the unreadable file could not be kept; the save then waits.
+bool keepUnreadable() {
+  if (!unreadable.pending) return true;
+  std::error_code ec;
+  if (unreadable.content) {
+    if (write(keptFile(), *unreadable.content)) return false;
+  } else if (fs::rename(teamFile(), keptFile(), ec); ec && fs::exists(teamFile(), ec)) {
+    return false;
+  }
+  unreadable = {};
+  return true;
+}
+
+}  // namespace
+
+std::optional<Slots> decodeRoster(std::string_view text) {
   auto doc = parseJson(text);
   if (!doc) return std::nullopt;
   Slots slots{};
@@ -77,30 +105,14 @@ std::optional<Slots> decodeSlots(std::string_view text) {
   return slots;
 }
 
-std::string encodeSlots() {
+std::string encodeRoster(const Slots& slots) {
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
-  for (const auto& p : roster) all.push_back(p ? petJson(*p) : nullptr);
+  for (const auto& p : slots) all.push_back(p ? petJson(*p) : nullptr);
   return encodeJson(all);
 }
 
-std::filesystem::path teamFile() { return dataDir / fromUtf8("team.json"); }
-
-}  // namespace
-
-std::optional<std::string> write(const std::filesystem::path& path, std::string_view data) {
-  return replaceFile(dataDir, path, data);
-}
-
-void save() {
-  if (headless) return;
-  // A failed save leaves the previous file in place; the next save tries again.
-  write(teamFile(), encodeSlots());
-}
-
-void read() {
-  std::string content = readFile(teamFile()).value_or("");
-  roster = decodeSlots(content).value_or(Slots{});
-  for (auto& p : roster) {
+void repairRoster(Slots& slots) {
+  for (auto& p : slots) {
     if (!p) continue;
     p->clean();
     p->wait = now() + 5;
@@ -110,13 +122,31 @@ void read() {
     // A custom pet without its picture cannot be shown, and an unknown id is no pet.
     if (!p->pic) p = nullptr;
   }
-  if (!roster[0]) {
+  if (!slots[0]) {
     auto p = newPet("toast");
     p->X = screenW - 240;
     p->Y = screenH - 176;
     p->clamp();
-    roster[0] = p;
+    slots[0] = p;
   }
+}
+
+void save() {
+  if (headless) return;
+  // A failed save leaves the previous file in place; the next save tries again.
+  if (keepUnreadable()) write(teamFile(), encodeRoster(roster));
+}
+
+void read() {
+  std::error_code ec;
+  const auto content = readFile(teamFile());
+  auto slots = decodeRoster(content.value_or(""));
+  unreadable = {};
+  // An empty or missing file holds nothing worth keeping.
+  if (!slots && (content ? !content->empty() : fs::is_regular_file(teamFile(), ec)))
+    unreadable = {true, content};
+  roster = slots.value_or(Slots{});
+  repairRoster(roster);
 }
 
 std::string encodePet(const Pet& pet) { return encodeJson(petJson(pet)); }

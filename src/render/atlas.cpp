@@ -5,29 +5,23 @@
 
 #include <climits>
 
-namespace {
-
-// The side from the PNG header alone, or 0 when the header is unreadable or the
-// picture is not an acceptable square.
-int acceptedSide(const stbi_uc* bytes, int length) {
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) return 0;
-  if (width != height || width < minAtlasSide || width > maxAtlasSide || width % 2 != 0) return 0;
-  return width;
-}
-
-}  // namespace
+#include "render/png_check.h"
 
 std::shared_ptr<const Atlas> atlas(std::string_view bytes) {
   if (bytes.size() > INT_MAX) return nullptr;
-  const auto* in = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = static_cast<int>(bytes.size());
-  const int side = acceptedSide(in, length);
-  if (side == 0) return nullptr;
+  const auto header = pngHeader(bytes);
+  if (!header || header->width != header->height || header->width < minAtlasSide ||
+      header->width > maxAtlasSide || header->width % 2 != 0)
+    return nullptr;
+  const int64_t side = header->width;
+  // The decoder only ever sees a file whose structure and image data have been checked.
+  const auto checked = checkPng(bytes);
+  if (!checked) return nullptr;
 
   // Any colour type and depth comes out as 8-bit straight RGBA.
   int width = 0, height = 0, channels = 0;
-  stbi_uc* rgba = stbi_load_from_memory(in, length, &width, &height, &channels, 4);
+  stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(checked->data()),
+                                        static_cast<int>(checked->size()), &width, &height, &channels, 4);
   if (rgba == nullptr) return nullptr;
   if (width != side || height != side) {
     stbi_image_free(rgba);

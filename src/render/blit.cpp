@@ -48,14 +48,18 @@ void blit(const uint8_t* sheet, int32_t sheetWidth, int32_t cell, uint8_t* pixel
   const __m128 minusOne = _mm_set1_ps(-1.0f);
   const __m128i offsets = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i firstCol = _mm_set1_epi32(k.firstCol), firstRow = _mm_set1_epi32(k.firstRow);
+  // The offsets from the centre are single-precision differences, so a centre far off
+  // the frame cannot overflow an integer.
+  const float cxF = static_cast<float>(cx), cyF = static_cast<float>(cy);
+  const __m128 vcx = _mm_set1_ps(cxF);
   for (int32_t row = 0; row < size; ++row) {
-    const float dy = static_cast<float>(row - cy);
+    const float dy = static_cast<float>(row) - cyF;
     const float bDy = b * dy, dDy = d * dy;
     const __m128 vbDy = _mm_set1_ps(bDy), vdDy = _mm_set1_ps(dDy);
     uint8_t* out = pixels + static_cast<size_t>(row) * size * 4;
     int32_t col = 0;
     for (; col + 3 < size; col += 4) {
-      const __m128 dx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(col - cx), offsets));
+      const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(col), offsets)), vcx);
       const __m128 u = _mm_mul_ps(
           _mm_add_ps(_mm_div_ps(_mm_add_ps(_mm_mul_ps(va, dx), vbDy), vSpan), vPoint5), vHalf);
       const __m128 v = _mm_mul_ps(
@@ -76,7 +80,7 @@ void blit(const uint8_t* sheet, int32_t sheetWidth, int32_t cell, uint8_t* pixel
     }
     for (; col < size; ++col) {
       int32_t su, sv;
-      if (sample(k, static_cast<float>(col - cx), bDy, dDy, su, sv))
+      if (sample(k, static_cast<float>(col) - cxF, bDy, dDy, su, sv))
         copy(k, out + static_cast<size_t>(col) * 4, su, sv);
     }
   }

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "render/raster.h"
 
 Rig rig;
 
@@ -17,6 +20,10 @@ struct Inflated {
   std::optional<std::string> headerError;  // set when the gzip header itself is bad
   bool ok = false;
 };
+
+// The embedded document inflates to about half a megabyte; a stream that grows past
+// this is no rig and is not inflated further.
+constexpr size_t maxRigText = 8 << 20;
 
 Inflated inflateGzip(std::span<const uint8_t> gz) {
   Inflated result;
@@ -38,6 +45,7 @@ Inflated inflateGzip(std::span<const uint8_t> gz) {
     zs.avail_out = sizeof buffer;
     status = inflate(&zs, Z_NO_FLUSH);
     result.text.append(buffer, sizeof buffer - zs.avail_out);
+    if (result.text.size() > maxRigText) break;
   }
   result.ok = status == Z_STREAM_END;
   if (!result.ok && head.done != 1)
@@ -207,6 +215,35 @@ class RigReader {
   size_t matrixCount_ = 0;
 };
 
+// A whole number in [low, high] stored as a float.
+bool whole(float f, float low, float high) { return f >= low && f <= high && f == std::trunc(f); }
+
+// What the renderer relies on when it draws: the mesh is a run of whole blocks of at
+// most maxVertices vertices, each triangle's corners lie in its block, every geometry
+// offset names the start of a block and is exact as a float, and colours are 0xRRGGBB.
+bool drawable(const Rig& r) {
+  const std::vector<float>& mesh = r.Mesh;
+  if (mesh.size() > (size_t{1} << 24)) return false;
+  std::vector<int64_t> starts;
+  for (size_t at = 0; at < mesh.size();) {
+    if (mesh.size() - at < 2 || !whole(mesh[at], 0, raster::maxVertices) ||
+        !whole(mesh[at + 1], 0, static_cast<float>(mesh.size())))
+      return false;
+    const auto nv = static_cast<size_t>(mesh[at]), ni = static_cast<size_t>(mesh[at + 1]);
+    const size_t indices = at + 2 + nv * raster::vertexFloats;
+    if (ni % 3 != 0 || indices > mesh.size() || ni > mesh.size() - indices) return false;
+    for (size_t i = indices; i < indices + ni; ++i)
+      if (!whole(mesh[i], 0, static_cast<float>(nv) - 1)) return false;
+    starts.push_back(static_cast<int64_t>(at));
+    at = indices + ni;
+  }
+  for (const auto& model : r.Models)
+    for (const node& n : model)
+      if ((n.G != -1 && !std::binary_search(starts.begin(), starts.end(), n.G)) || n.C < 0 || n.C > 0xFFFFFF)
+        return false;
+  return true;
+}
+
 }  // namespace
 
 std::expected<Rig, std::string> decodeRig(std::span<const uint8_t> gz) {
@@ -216,7 +253,7 @@ std::expected<Rig, std::string> decodeRig(std::span<const uint8_t> gz) {
   RigReader reader(out);
   // One value is read from the text; whatever follows it is never looked at.
   if (!doc.ok || !nlohmann::json::sax_parse(doc.text, &reader, nlohmann::json::input_format_t::json, false) ||
-      out.Models.size() != rigModels)
+      out.Models.size() != rigModels || !drawable(out))
     return std::unexpected(std::string("rig"));
   return out;
 }

@@ -34,7 +34,10 @@ inline constexpr size_t rigModels = 27;
 extern Rig rig;
 
 // Decodes a gzip-compressed rig document. The error is the decompressor's text for a bad
-// gzip header, and "rig" for anything else that is not one rig document of 27 models.
+// gzip header, and "rig" for anything else that is not one rig document of 27 models
+// that the renderer can draw: whole geometry blocks of at most 40,000 vertices whose
+// triangles index their own block, geometry offsets that name a block, colours of 24
+// bits, and no more than 8 MiB of text.
 std::expected<Rig, std::string> decodeRig(std::span<const uint8_t> gz);
 
 // The compressed document compiled into the program.

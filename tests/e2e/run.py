@@ -374,6 +374,10 @@ class Suite:
         needs(*NEEDS_RENDERER)
         d = self.normal_data_dir()
         shutil.rmtree(d, ignore_errors=True)
+        # The main pet does not patrol, so only the drag moves it, however slow the start.
+        d.mkdir(parents=True)
+        pet = {"ID": "toast", "X": 1040, "Y": 624, "Size": 176, "Walk": False, "Voice": True, "Top": True}
+        (d / "team.json").write_text(json.dumps([pet]), encoding="utf-8")
         program = Program(self.exe)
         windows = wait_for("the main pet's window", lambda: len(pet_windows()) == 1 and pet_windows())
         wid, geometry = next(iter(windows.items()))

@@ -12,10 +12,49 @@ Json parsed(std::string_view text) {
 
 TEST(JsonRead, ParseRefusesAnythingButOneValue) {
   for (std::string_view text : {"", " ", "[1,", "[1] [2]", "{\"a\":1,}", "nul", "'a'", "[1]x",
-                                "{\"a\":\"\xFF\"}"})
+                                "[\"\\u12\"]", "[\"\\x\"]", "[\xFF]", "\"\\ud800"})
     EXPECT_FALSE(parseJson(text)) << text;
   EXPECT_TRUE(parseJson(" null "));
   EXPECT_TRUE(parseJson("[1,{\"a\":[]}]"));
+}
+
+TEST(JsonRead, BrokenTextInStringsReadsAsReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* what;
+    std::string text, value;
+  } cases[] = {
+      {"a stray byte", "\"a\xFF" "b\"", "a" + fffd + "b"},
+      {"a code page's two bytes", "\"\xC4\xE3\"", fffd + fffd},
+      {"a cut sequence", "\"\xE5\x90\"", fffd},
+      {"an encoded surrogate", "\"\xED\xA0\x80\"", fffd + fffd + fffd},
+      {"a lone high surrogate", R"("\ud800")", fffd},
+      {"a lone low surrogate", R"("x\uDC00y")", "x" + fffd + "y"},
+      {"a high surrogate before a letter", R"("\ud83dA")", fffd + "A"},
+      {"two high surrogates", R"("\ud83d\ud83d\ude00")", fffd + "\xF0\x9F\x98\x80"},
+      {"a pair", R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {"an escaped backslash before u", R"("\\ud800")", "\\ud800"},
+      {"plain escapes", R"("\u00e9\n\"")", "\xC3\xA9\n\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = parseJson("{\"k\":" + c.text + ",\"n\":" + c.text + "}");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ((*doc)["k"], c.value);
+    // In a name as in a value.
+    auto named = parseJson("{" + c.text + ":1}");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->begin().key(), c.value);
+  }
+}
+
+TEST(JsonRead, TwoMembersOfTheSameNameMakeTheDocumentUnreadable) {
+  for (std::string_view text : {R"({"X":"a","X":7})", R"({"X":7,"X":"a"})", R"({"X":7,"X":7})",
+                                R"([{"a":{"b":1,"b":2}}])", R"({"\ud800":1,"\udc00":2})"})
+    EXPECT_FALSE(parseJson(text)) << text;
+  // Names are compared exactly; the same name in two objects is no duplicate.
+  for (std::string_view text : {R"({"X":7,"x":8})", R"([{"a":1},{"a":2}])", R"({"a":{"a":1}})"})
+    EXPECT_TRUE(parseJson(text)) << text;
 }
 
 TEST(JsonRead, DeepNestingParsesOrFailsWithoutOverflowingTheStack) {

@@ -151,3 +151,36 @@ TEST_F(Startup, APreviewPictureThatCannotBeWrittenStopsWithAnError) {
   EXPECT_NE(toviMain({"ToviLite.exe", "--preview", (dir / "missing").string()}), 0);
   EXPECT_EQ(fake.runs, 0);
 }
+
+TEST_F(Startup, TheNormalModeDeletesOnlyTheWritersLeftOverTemporaryFiles) {
+  auto plant = [](const std::filesystem::path& where) {
+    std::filesystem::create_directories(where);
+    for (const char* name : {".tmp-0123456789abcdef", ".tmp-fedcba9876543210", ".tmp-0123456789ABCDEF",
+                             ".tmp-short", "keep.tmp-0123456789abcdef", ".tmp-0123456789abcdef0"})
+      std::fclose(std::fopen((where / name).c_str(), "w"));
+    std::filesystem::create_directory(where / ".tmp-00000000000000aa");
+  };
+  auto names = [](const std::filesystem::path& where) {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(where))
+      if (e.path().filename() != "team.json") all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  plant(dir / "TovimereLite");
+  std::vector<std::string> seen;
+  fake.onRun = [&] { seen = names(dir / "TovimereLite"); };
+  EXPECT_EQ(toviMain({"ToviLite.exe"}), 0);
+  unsetenv("XDG_CONFIG_HOME");
+  const std::vector<std::string> kept = {".tmp-00000000000000aa", ".tmp-0123456789ABCDEF",
+                                         ".tmp-0123456789abcdef0", ".tmp-short",
+                                         "keep.tmp-0123456789abcdef"};
+  EXPECT_EQ(seen, kept);
+
+  // The headless modes write nothing, so they leave DIR alone.
+  plant(dir / "bench");
+  const auto before = names(dir / "bench");
+  EXPECT_EQ(toviMain({"ToviLite.exe", "--bench", "1", (dir / "bench").string()}), 0);
+  EXPECT_EQ(names(dir / "bench"), before);
+}

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -91,7 +92,7 @@ TEST_F(RosterFile, UnreadableFilesGiveTheDefaultPetAlone) {
       {"empty array", "[]"},
       {"bare null", "null"},
       {"string at the top", "\"team\""},
-      {"ill-formed UTF-8", "[{\"ID\":\"mint\",\"Title\":\"\xFF\"}]"},
+      {"a member twice, once mistyped", R"([{"ID":"mint","X":"a","X":7}])"},
       {"deep nesting", std::string(100000, '[')},
   };
   for (const auto& c : cases) {
@@ -360,4 +361,90 @@ TEST_F(RosterFile, HeadlessModeReadsButNeverWrites) {
   EXPECT_TRUE(others().empty());
 }
 
+TEST_F(RosterFile, BrokenTextInStringsReadsAsReplacementCharactersAndKeepsTheRoster) {
+  // As an editor in a Chinese code page would re-save it: GBK bytes where UTF-8 belongs,
+  // and escapes of lone surrogates, in members read, repaired and ignored alike.
+  const std::string fffd = "\xEF\xBF\xBD";
+  store("[{\"ID\":\"toast\",\"Title\":\"\xC4\xE3\xBA\xC3\"},"
+        "{\"ID\":\"mochi\",\"Note\":\"\xFF\\ud800\"},"
+        "{\"ID\":\"mint\",\"Clothes\":{\"to\xC4st\":3}},"
+        "{\"ID\":\"toast\",\"Orders\":{\"\\udc00mint\":[2]}},"
+        "{\"ID\":\"mochi\",\"Title\":\"\\ud83d\\ude00\\ud83d\"},"
+        "{\"ID\":\"mint\",\"X\":12}]");
+  read();
+  EXPECT_EQ(count(), 6);
+  EXPECT_EQ(roster[0]->Title, "吐司");
+  EXPECT_EQ(roster[2]->Clothes, (std::map<std::string, int64_t>{{"to" + fffd + "st", 3}}));
+  EXPECT_EQ(roster[3]->Orders, (std::map<std::string, ActionList>{{fffd + "mint", {2}}}));
+  EXPECT_EQ(roster[5]->X, 12);
+  save();
+  EXPECT_FALSE(fs::exists(dir / "team.json.bad"));
+  // What is written reads back to the same bytes.
+  const auto first = stored();
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find("\"Clothes\":{\"to" + fffd + "st\":3}"), std::string::npos) << *first;
+  roster = {};
+  read();
+  save();
+  EXPECT_EQ(stored(), first);
+}
+
+TEST_F(RosterFile, AnUnreadableFileIsKeptBesideItBeforeTheFirstSave) {
+  const std::string six = R"([{"ID":"toast"},{"ID":"mochi"},{"ID":"mint"},{"ID":"toast"},{"ID":"mochi"},)"
+                          R"({"ID":"mint","X":"seven"}])";
+  store(six);
+  read();
+  expectDefaultAlone();
+  EXPECT_FALSE(fs::exists(dir / "team.json.bad"));  // nothing is written before a save
+  save();
+  EXPECT_EQ(readFile(dir / "team.json.bad"), six);
+  EXPECT_EQ(stored(), exampleLine);
+  save();  // once kept, later saves leave it alone
+  EXPECT_EQ(readFile(dir / "team.json.bad"), six);
+
+  // The newest unreadable file replaces an older one.
+  store("[{");
+  read();
+  save();
+  EXPECT_EQ(readFile(dir / "team.json.bad"), "[{");
+
+  // A readable, empty or missing file is not kept.
+  for (const char* text : std::initializer_list<const char*>{R"([{"ID":"mint"}])", "", nullptr}) {
+    fs::remove(dir / "team.json.bad");
+    if (text)
+      store(text);
+    else
+      fs::remove(file());
+    read();
+    save();
+    EXPECT_FALSE(fs::exists(dir / "team.json.bad")) << (text ? text : "no file");
+  }
+}
+
+TEST_F(RosterFile, AnUnreadableFileThatCannotBeKeptIsNotReplaced) {
+  store("[{");
+  fs::create_directory(dir / "team.json.bad");
+  read();
+  save();
+  EXPECT_EQ(stored(), "[{");
+  // Once it can be kept, the next save goes through.
+  fs::remove(dir / "team.json.bad");
+  save();
+  EXPECT_EQ(readFile(dir / "team.json.bad"), "[{");
+  EXPECT_EQ(stored(), exampleLine);
+}
+
+TEST_F(RosterFile, AFileThatCannotEvenBeOpenedIsMovedAside) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
+  store(R"([{"ID":"mint"}])");
+  fs::permissions(file(), fs::perms::none);
+  read();
+  expectDefaultAlone();
+  save();
+  fs::permissions(dir / "team.json.bad", fs::perms::owner_read);
+  EXPECT_EQ(readFile(dir / "team.json.bad"), R"([{"ID":"mint"}])");
+  EXPECT_EQ(stored(), exampleLine);
+}
+
 }  // namespace
+

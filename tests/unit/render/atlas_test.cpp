@@ -157,4 +157,145 @@ TEST(Atlas, RefusesWhatIsNotADecodablePng) {
   }
 }
 
+// A 128 x 128 picture with a gradient, so any change of pixels shows.
+PngLayout gradient(int32_t colour = 2) {
+  PngLayout layout;
+  layout.width = layout.height = 128;
+  layout.colour = colour;
+  for (int row = 0; row < 128; ++row)
+    for (int col = 0; col < 128; ++col) {
+      const std::vector<uint8_t> rgb = {static_cast<uint8_t>(col * 2), static_cast<uint8_t>(row), 77};
+      layout.pixels.insert(layout.pixels.end(), rgb.begin(), rgb.end());
+      if (colour == 6) layout.pixels.push_back(static_cast<uint8_t>(col + row));
+    }
+  return layout;
+}
+
+std::string withChunks(const PngLayout& layout, const std::vector<std::string>& chunks) {
+  std::string out = pngStart(layout);
+  for (const std::string& c : chunks) out += c;
+  return out;
+}
+
+TEST(Atlas, RefusesFilesWhoseStructureOrImageDataIsWrong) {
+  const PngLayout layout = gradient();
+  const std::string raw = pngRawData(layout);
+  const std::string data = zlibOf(raw);
+  const std::string end = pngChunk("IEND", "");
+  const std::string good = withChunks(layout, {pngChunk("IDAT", data), end});
+  ASSERT_NE(atlas(good), nullptr);
+
+  auto flipped = [](std::string bytes, size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 1);
+    return bytes;
+  };
+  std::string badAdler = data;
+  badAdler.back() = static_cast<char>(badAdler.back() ^ 1);
+  PngLayout grey = uniform(128, 128, 0, 8, {9});
+  PngLayout rgba = gradient(6);
+  PngLayout paletted = uniform(128, 128, 3, 8, {1});
+  const std::string greyData = pngChunk("IDAT", zlibOf(pngRawData(grey)));
+  const std::string rgbaData = pngChunk("IDAT", zlibOf(pngRawData(rgba)));
+  const std::string paletteData = pngChunk("IDAT", zlibOf(pngRawData(paletted)));
+  const std::string twoEntries = pngChunk("PLTE", std::string(6, '\x40'));
+  std::string huge = good.substr(0, 33);  // signature and header
+  huge += std::string("\x7F\xFF\xFF\xFF" "IDAT", 8);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"header checksum", flipped(good, 29)},
+      {"data checksum", flipped(good, good.size() - 13)},
+      {"end checksum", flipped(good, good.size() - 1)},
+      {"ancillary checksum",
+       withChunks(layout, {flipped(pngChunk("tEXt", "Title\0x"), 14), pngChunk("IDAT", data), end})},
+      {"data chunk claims 2 GiB", huge},
+      {"cut inside the last checksum", good.substr(0, good.size() - 2)},
+      {"no end chunk", good.substr(0, good.size() - 12)},
+      {"wrong Adler-32", withChunks(layout, {pngChunk("IDAT", badAdler), end})},
+      {"a row too many", withChunks(layout, {pngChunk("IDAT", zlibOf(raw + raw.substr(0, 385))), end})},
+      {"a byte too few", withChunks(layout, {pngChunk("IDAT", zlibOf(raw.substr(1))), end})},
+      {"bytes after the stream", withChunks(layout, {pngChunk("IDAT", data + std::string(2, '\0')), end})},
+      {"a second stream", withChunks(layout, {pngChunk("IDAT", data), pngChunk("IDAT", data), end})},
+      {"data in two runs",
+       withChunks(layout, {pngChunk("IDAT", data.substr(0, 9)), pngChunk("tEXt", "a\0b"),
+                           pngChunk("IDAT", data.substr(9)), end})},
+      {"no data", withChunks(layout, {pngChunk("IDAT", ""), end})},
+      {"unknown critical chunk", withChunks(layout, {pngChunk("ZZZZ", "x"), pngChunk("IDAT", data), end})},
+      {"iPhone chunk", withChunks(layout, {pngChunk("CgBI", "\x50\x00\x20\x06"), pngChunk("IDAT", data), end})},
+      {"a name that is no name", withChunks(layout, {pngChunk("t3Xt", ""), pngChunk("IDAT", data), end})},
+      {"second header", withChunks(layout, {good.substr(8, 25), pngChunk("IDAT", data), end})},
+      {"end chunk with data", withChunks(layout, {pngChunk("IDAT", data), pngChunk("IEND", "x")})},
+      {"palette in a grey picture", withChunks(grey, {twoEntries, greyData, end})},
+      {"transparency in an RGBA picture", withChunks(rgba, {pngChunk("tRNS", std::string(6, '\0')), rgbaData, end})},
+      {"palette picture without a palette", withChunks(paletted, {paletteData, end})},
+      {"more alphas than entries", withChunks(paletted, {twoEntries, pngChunk("tRNS", "\x01\x02\x03"), paletteData, end})},
+      {"alphas before the palette", withChunks(paletted, {pngChunk("tRNS", "\x01"), twoEntries, paletteData, end})},
+      {"palette after the data", withChunks(paletted, {twoEntries, paletteData, twoEntries, end})},
+      {"empty palette", withChunks(paletted, {pngChunk("PLTE", ""), paletteData, end})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(atlas(c.bytes), nullptr);
+  }
+}
+
+TEST(Atlas, RefusesImageDataThatInflatesFarBeyondThePicture) {
+  // 16 MiB of zeros in about 16 KiB, behind the header of a 128 x 128 grey picture that
+  // needs 16,512 bytes.
+  const PngLayout layout = uniform(128, 128, 0, 8, {0});
+  const std::string bomb = zlibOf(std::string(16 << 20, '\0'));
+  ASSERT_LT(bomb.size(), 100000u);
+  EXPECT_EQ(atlas(withChunks(layout, {pngChunk("IDAT", bomb), pngChunk("IEND", "")})), nullptr);
+}
+
+TEST(Atlas, AnIndexPastThePaletteGivesAClearPixel) {
+  PngLayout layout = uniform(128, 128, 3, 8, {1});
+  layout.pixels[0] = 0;
+  layout.pixels[1] = 2;    // one past the last entry
+  layout.pixels[2] = 255;  // far past it
+  layout.palette = {10, 20, 30, 40, 50, 60};
+  for (bool withAlphas : {false, true}) {
+    SCOPED_TRACE(withAlphas ? "with transparency" : "opaque palette");
+    layout.alphas = withAlphas ? std::vector<uint8_t>{255} : std::vector<uint8_t>{};
+    auto sheet = atlas(makePng(layout));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(at(*sheet, 0, 0), (Pixel{30, 20, 10, 255}));
+    EXPECT_EQ(at(*sheet, 1, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(at(*sheet, 2, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(at(*sheet, 3, 0), (Pixel{60, 50, 40, 255}));
+  }
+}
+
+TEST(Atlas, ReadsEveryValidLayoutOfTheSamePictureAlike) {
+  const PngLayout layout = gradient(6);
+  auto plain = atlas(makePng(layout));
+  ASSERT_NE(plain, nullptr);
+  const std::string data = zlibOf(pngRawData(layout));
+  PngLayout interlaced = layout;
+  interlaced.interlaced = true;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"data split over chunks, some empty",
+       withChunks(layout, {pngChunk("tEXt", "Title\0sheet"), pngChunk("IDAT", ""), pngChunk("IDAT", data.substr(0, 7)),
+                           pngChunk("IDAT", ""), pngChunk("IDAT", data.substr(7)), pngChunk("IEND", "")})},
+      {"ancillary chunks after the data", withChunks(layout, {pngChunk("IDAT", data), pngChunk("zzZz", "private"),
+                                                              pngChunk("IEND", "")})},
+      {"bytes after the end", makePng(layout) + "trailing"},
+      {"interlaced", makePng(interlaced)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sheet = atlas(c.bytes);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->data, plain->data);
+  }
+}
+
 }  // namespace
+

@@ -1,6 +1,7 @@
 // blit: which cell lands where, at rest, turned, mirrored and stretched.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -152,7 +153,8 @@ void plainBlit(const uint8_t* sheet, int32_t sheetWidth, int32_t cell, uint8_t* 
   const int32_t half = sheetWidth / 2;
   for (int32_t row = 0; row < size; ++row)
     for (int32_t col = 0; col < size; ++col) {
-      const float dx = static_cast<float>(col - cx), dy = static_cast<float>(row - cy);
+      const float dx = static_cast<float>(col) - static_cast<float>(cx);
+      const float dy = static_cast<float>(row) - static_cast<float>(cy);
       const float u = ((a * dx + b * dy) / static_cast<float>(span) + 0.5f) * static_cast<float>(half);
       const float v = ((c * dx + d * dy) / static_cast<float>(span) + 0.5f) * static_cast<float>(half);
       if (!(u > -1.0f && u < static_cast<float>(half) && v > -1.0f && v < static_cast<float>(half)))
@@ -178,6 +180,10 @@ TEST_F(BlitTest, MatchesThePlainFormulaByteForByte) {
       {1, 1, 0, 0, 0, 1, 0, 0, 1},                  {3, 2, 1, 1, 3, 1, 0.5f, 0, 1},
       {257, 171, 128, 128, 1, 3e38f, 3e38f, -3e38f, 1e-30f},
       {130, 64, 65, 65, 2, 0, 40.0f, -0.001f, 0},
+      // Centres at the ends of the 32-bit range, far enough that the offsets overflow an
+      // integer; tiny coefficients still bring the cell onto the frame.
+      {66, 32, INT32_MAX, INT32_MIN, 3, 1, 0, 0, 1},
+      {67, 32, INT32_MIN, INT32_MAX, 0, 1e-10f, 1e-10f, -1e-10f, 1e-10f},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.size);
@@ -187,6 +193,11 @@ TEST_F(BlitTest, MatchesThePlainFormulaByteForByte) {
               k.d);
     ASSERT_EQ(fast.bytes, plain.bytes);
   }
+  // The far centre with tiny coefficients covers every pixel.
+  Image far(67, 9);
+  blit(sheet.data(), 256, 0, far.bytes.data(), 67, 32, INT32_MIN, INT32_MAX, 1e-10f, 1e-10f, -1e-10f, 1e-10f);
+  for (int32_t row = 0; row < 67; ++row)
+    for (int32_t col = 0; col < 67; ++col) ASSERT_EQ(far.pixel(col, row)[2], 7);
 }
 
 }  // namespace

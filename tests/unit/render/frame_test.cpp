@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "allocation_counter.h"
 #include "frame_fixture.h"
@@ -12,8 +11,6 @@
 #include "render/pose.h"
 
 namespace {
-
-constexpr double pi = std::numbers::pi;
 
 using FrameOutput = FrameTest;
 
