@@ -121,6 +121,12 @@ template <typename L, typename Shader>
     }
     float* depthRow = target.depth + static_cast<size_t>(row) * stride;
     uint8_t* pixelRow = target.pixels + static_cast<size_t>(row) * stride * 4;
+    // The next rows' run starts near this one's: their cache lines are fetched while
+    // this row is worked on.
+    if (row + rows <= s.rowLast) {
+      __builtin_prefetch(depthRow + static_cast<size_t>(rows) * stride + first, 1);
+      __builtin_prefetch(pixelRow + (static_cast<size_t>(rows) * stride + first) * 4, 1);
+    }
     for (int32_t col = first; col <= last; col += columns) {
       Group<L> g;
       if (!cover(k, col, last, rowsIn, dyE2x, dyE1x, depthRow, stride, second, g)) continue;
