@@ -11,8 +11,13 @@
 #include "render/raster.h"
 #include "render/triangle.h"
 
+// GCC takes the instruction set as a pragma; clang as an attribute of every function.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "render/scan.h"
 
@@ -137,4 +142,8 @@ void fillGlassWide(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2,
 
 }  // namespace raster
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
