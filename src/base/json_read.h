@@ -70,3 +70,24 @@ template <class T>
 bool field(const Json& obj, std::string_view name, T& out) {
   return decode(member(obj, name), out);
 }
+
+// One member of a record, bound to the variable it is read into (see `members`).
+template <class T>
+struct BoundField {
+  std::string_view name;
+  T& out;
+};
+template <class T>
+BoundField<T> bindField(std::string_view name, T& out) {
+  return {name, out};
+}
+
+// Reads a record member by member:
+//   members(value, bindField("Code", r.Code), bindField("Secret", r.Secret))
+// A missing record or a JSON null succeeds and changes nothing; anything but an object
+// fails, and so does any member of the wrong type.
+template <class... T>
+bool members(const Json* value, BoundField<T>... fields) {
+  if (!value || value->is_null()) return true;
+  return value->is_object() && (field(*value, fields.name, fields.out) && ...);
+}

@@ -1,13 +1,23 @@
 #include "cloud/cloud.h"
 
-#include "render/atlas.h"
+#include <cstdlib>
+#include <string>
 
-// The account service is not connected in this edition: nothing is started and no
-// custom picture is cached, so custom pets read from team.json are dropped.
-void startCloud() {}
+#include "cloud/account.h"
+#include "cloud/periodic.h"
+#include "cloud/state.h"
+#include "native/tovi.h"
 
-std::shared_ptr<const Atlas> cachePic(const std::string&, const std::string&) { return nullptr; }
-
-// With no cache there is nothing to prune, and a signed-out device reports no choice.
-void prune() {}
-void selectCloud(const std::string&) {}
+void startCloud() {
+  if (char* stored = toviRead()) {
+    sessionToken = stored;
+    std::free(stored);
+  }
+  syncRev = -1;
+  // What the service publishes for everybody starts here once it is built: the saved
+  // tuning pack ("model.json"), the catalogue task and the update check, with their own
+  // schedule.
+  refresh(false);
+  syncActive();
+  startPeriodic();
+}

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "cloud/settings.h"
+
 struct Atlas;
 
-// The account service's origin: the base of its pages and of every API URL.
-inline constexpr std::string_view serviceOrigin = "https://tovimere.example";
 
 // Reads the stored account token and starts the account-side background tasks.
 void startCloud();

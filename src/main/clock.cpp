@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -20,6 +21,7 @@ double realRandom() {
 
 double (*clockSource)() = nullptr;
 double (*randomSource)() = nullptr;
+void (*sleepHook)(double) = nullptr;
 
 }  // namespace
 
@@ -32,8 +34,16 @@ int64_t randomBelow(int64_t n) {
   return i < n ? i : n - 1;
 }
 
+void sleepFor(double seconds) {
+  if (sleepHook)
+    sleepHook(seconds);
+  else
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 void setClock(double (*clock)()) { clockSource = clock; }
 void setRandom(double (*uniform01)()) { randomSource = uniform01; }
+void setSleeper(void (*sleeper)(double)) { sleepHook = sleeper; }
 
 void ct(const std::string& s, const std::function<void(const char*)>& f) {
   struct Copy {

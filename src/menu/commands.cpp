@@ -20,6 +20,12 @@ void copyPet(const Pet& p) {
   add(copy);
 }
 
+void locatePet(Pet& p) {
+  p.say("我在这里！", 1, true);
+  for (size_t j = 0; j < roster.size(); ++j)
+    if (roster[j].get() == &p) toviRaise(static_cast<int32_t>(j));
+}
+
 void removeSlot(int64_t j) {
   if (j < 1 || j >= static_cast<int64_t>(roster.size()) || !roster[j]) return;
   // The right-click handler that opened the menu still holds the pet, if it was its own.

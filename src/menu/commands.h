@@ -10,6 +10,10 @@
 // so lists and maps are its own, and the same picture.
 void copyPet(const Pet& p);
 
+// The pet says where it is, whatever its voice setting, and its window comes to the
+// front, so a pet covered by other windows shows itself.
+void locatePet(Pet& p);
+
 // Takes the pet out of slot j and hides its window; slot 0 and empty slots stay as
 // they are.
 void removeSlot(int64_t j);

@@ -41,6 +41,10 @@ void toviShow(int32_t slot, int32_t x, int32_t y, int32_t size, int32_t side, in
 /* Destroys the window of `slot` and its bitmap, if it has one. */
 void toviHide(int32_t slot);
 
+/* Brings the window of `slot`, if it has one, in front of the other windows of its
+ * band (kept on top or not) without activating it. */
+void toviRaise(int32_t slot);
+
 /* Adds one item to the menu being built: `sub` nests it one level, `id` is its
  * 1-based position in the core's menu list, `state` its kind and checked flags. */
 void toviEntry(const char* label, int32_t sub, int32_t id, int32_t state);

@@ -5,11 +5,17 @@ see: windows, their places, pixels on the screen, files written.
 
 Runs inside an environment made by scripts/test-wine: DISPLAY is a virtual screen of
 1280 x 800 without a window manager (so the work area is the whole screen), WINEPREFIX a
-fresh prefix. Ends with the line "N passed, N failed, N skipped" and a non-zero status
-when anything failed.
+fresh prefix. The tests that look at translucent pixels run a compositing manager
+(xcompmgr) for their duration, as a user's desktop has one; without it the X server
+shows a layered window's premultiplied colour unblended. Ends with the line
+"N passed, N failed, N skipped" and a non-zero status when anything failed.
 """
 
 import argparse
+import contextlib
+import ctypes
+import ctypes.util
+import hashlib
 import json
 import os
 import shutil
@@ -21,7 +27,12 @@ import traceback
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+import testbed
+
 TITLE = "绒绒湾 · 轻量版"
+# The desktop of the README's picture, and the part of the screen the picture shows.
+WALLPAPER = "9fc9ea-f6e0ea"
+PICTURE_CROP = "960x400+320+400"
 SCREEN_W, SCREEN_H = 1280, 800
 REPO = Path(__file__).resolve().parents[2]
 
@@ -66,6 +77,13 @@ def pet_windows():
     return out
 
 
+PLAIN_TITLE = "plain window"
+
+
+def plain_windows():
+    return xdotool("search", "--onlyvisible", "--name", PLAIN_TITLE).stdout.split()
+
+
 def all_windows():
     return set(xdotool("search", "--onlyvisible", "--name", "").stdout.split())
 
@@ -104,6 +122,120 @@ def white_pixels(pixel, left, top, width, height):
 def lit_pixels(pixel, left, top, width, height):
     return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
                if pixel(x, y) != (0, 0, 0))
+
+
+def changed_pixels(before, after, left, top, width, height):
+    return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
+               if before(x, y) != after(x, y))
+
+
+def warm_pixels(pixel, left, top, width, height):
+    """Pixels of toast's orange coat: far more red than blue."""
+    return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
+               if pixel(x, y)[0] - pixel(x, y)[2] > 120)
+
+
+def tinted_pixels(pixel, left, top, width, height, backdrop):
+    """Pixels that mix the pet with a magenta backdrop: strongly magenta, yet not the
+    backdrop itself. Neither the pets' own colours nor unblended translucent pixels
+    (premultiplied, so darker than the pet) come near magenta."""
+    def mixed(c):
+        return c != backdrop and c[0] - c[1] > 80 and c[2] - c[1] > 80
+    return sum(1 for y in range(top, top + height) for x in range(left, left + width)
+               if mixed(pixel(x, y)))
+
+
+def stacking():
+    """The top-level X windows from front to back (no window manager reparents them)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                          check=True).stdout
+    return [int(line.split()[0], 16) for line in tree.splitlines()
+            if line.strip().startswith("0x")]
+
+
+def in_front(upper, lower):
+    order = stacking()
+    return order.index(int(upper)) < order.index(int(lower))
+
+
+def read_lines(path):
+    try:
+        return Path(path).read_text().split()
+    except FileNotFoundError:
+        return []
+
+
+def compositor_running():
+    """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "cannot open the display"
+    try:
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+    finally:
+        x11.XCloseDisplay(display)
+
+
+@contextlib.contextmanager
+def compositing():
+    """xcompmgr on the virtual screen for the duration of the block, for windows
+    opened inside it."""
+    manager = subprocess.Popen(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for("the compositing manager", lambda: manager.poll() is None and compositor_running())
+        yield
+    finally:
+        Program.stop_all()  # the windows go before the compositing does
+        manager.terminate()
+        manager.wait(timeout=10)
+
+
+def square_of(geometry, size):
+    """The pet's square of side `size` in the middle of its window."""
+    left, top, width, height = geometry
+    return left + (width - size) // 2, top + (height - size) // 2, size, size
+
+
+def bubble_of(geometry):
+    """Where the bubble above a pet shows white: the band 20 to 45 pixels into its window."""
+    left, top, width, _ = geometry
+    return left + 40, top + 20, width - 80, 25
+
+
+def hold_pet(wid, geometry, dx, dy, steps, backdrop=None):
+    """Presses on a drawn pixel of the pet and carries it by (dx, dy) in `steps` moves
+    without letting go; returns the window's place. The caller releases; on a failure
+    the button is released here, so that no later test starts with it down.
+
+    Each move waits until the window has followed it: a move that arrives while Wine
+    is still moving the window can be placed against the window's old position, and
+    the pet would stop one step short."""
+    x, y = on_pet(geometry, backdrop)
+    xdotool("mousemove", x, y, "mousedown", "1")
+    try:
+        for step in range(1, steps + 1):
+            sx, sy = dx * step // steps, dy * step // steps
+            xdotool("mousemove", x + sx, y + sy)
+            at = (geometry[0] + sx, geometry[1] + sy, geometry[2], geometry[3])
+            # The first few pixels are within the press's dead zone.
+            if sx * sx + sy * sy > 16:
+                wait_for("the window to follow the pointer", lambda: pet_windows().get(wid) == at)
+    except BaseException:
+        xdotool("mouseup", "1")
+        raise
+    return at
+
+
+def pet(species, suit=0, size=176, top=True):
+    """A team.json entry; the program fills in the rest."""
+    return {"ID": species, "Suit": suit, "Size": size, "Top": top, "Voice": True}
 
 
 def needs(path, why):
@@ -150,7 +282,8 @@ class Program:
             p.stop()
         cls.running.clear()
         # Let Wine notice that the processes are gone before the next test starts.
-        wait_for("all pet windows to close", lambda: not pet_windows(), timeout=10)
+        wait_for("all windows to close", lambda: not pet_windows() and not plain_windows(),
+                 timeout=10)
 
 
 def centre(geometry):
@@ -158,16 +291,18 @@ def centre(geometry):
     return left + width // 2, top + height // 2
 
 
-def on_pet(geometry):
+def on_pet(geometry, backdrop=None):
     """A screen point on a drawn pixel of the pet, as near the window's centre as can be:
-    pointer messages reach a layered window only where it is not transparent, and the
-    screen behind the pets is black."""
+    pointer messages reach a layered window only where it is not transparent. Drawn
+    pixels are those that differ from `backdrop`, a screenshot without the pets, or
+    else from black, the bare screen."""
     pixel = screenshot()
     cx, cy = centre(geometry)
+    behind = backdrop or (lambda x, y: (0, 0, 0))
     for radius in range(0, 80, 2):
         for dy in range(-radius, radius + 1, 2):
             for dx in (-radius, radius) if abs(dy) != radius else range(-radius, radius + 1, 2):
-                if pixel(cx + dx, cy + dy) != (0, 0, 0):
+                if pixel(cx + dx, cy + dy) != behind(cx + dx, cy + dy):
                     return cx + dx, cy + dy
     raise AssertionError(f"nothing drawn near the centre of {geometry}")
 
@@ -214,11 +349,14 @@ def gathered(n):
 
 
 class Suite:
-    def __init__(self, windows_build, linux_build, shots):
+    def __init__(self, windows_build, linux_build, shots, picture=None):
         self.exe = windows_build / "ToviLite.exe"
+        self.plain_window_exe = windows_build / "plain_window.exe"
+        self.testbed_exe = windows_build.parent / "windows-testbed" / "ToviLite.exe"
         self.shell_test = windows_build / "shell_test.exe"
         self.native_preview = linux_build / "tests" / "e2e" / "native_preview"
         self.shots = shots
+        self.picture = picture
         self.scratch = Path(tempfile.mkdtemp(prefix="tovi-e2e-"))
 
     def data_dir(self, name):
@@ -226,9 +364,36 @@ class Suite:
         d.mkdir()
         return d
 
-    def bench(self, n, name):
+    def bench(self, n, name, team=None):
+        """A bench run of n pets; `team` (a list of pets) becomes its team.json first."""
         d = self.data_dir(name)
+        if team is not None:
+            (d / "team.json").write_text(json.dumps(team, ensure_ascii=False), encoding="utf-8")
         return Program(self.exe, "--bench", n, winpath(d)), d
+
+    def plain_window(self, rect, colour, log=None):
+        """An ordinary window at rect (left, top, width, height), made active; with `log`,
+        it notes there each time it becomes active or inactive. Returns its X window."""
+        before = set(plain_windows())
+        Program(self.plain_window_exe, *rect, colour, winpath(log or self.scratch / "unused.log"))
+        (wid,) = wait_for("the plain window", lambda: set(plain_windows()) - before)
+        if log:
+            wait_for("the plain window to be active", lambda: read_lines(log) == ["active"])
+        return wid
+
+    def drawn(self, count, team=None, name="pets"):
+        """Starts a bench run of `count` pets and waits until each is on the screen.
+        Returns the program and the windows from right (slot 0) to left."""
+        before = screenshot()
+        # The bench adds n - 1 pets to those of the team.
+        program, _ = self.bench(count - len(team or [None]) + 1, name, team)
+        windows = wait_for(f"{count} pet windows",
+                           lambda: len(pet_windows()) == count and pet_windows())
+        ordered = sorted(windows.items(), key=lambda kv: -kv[1][0])
+        for _, g in ordered:
+            wait_for("the pet to be drawn",
+                     lambda: changed_pixels(before, screenshot(), *square_of(g, 96)) > 200)
+        return program, ordered
 
     # -- windows and placement
 
@@ -348,11 +513,17 @@ class Suite:
 
     # -- the context menu
 
-    def open_menu(self, geometry):
-        x, y = on_pet(geometry)
+    def open_menu(self, geometry, point=None):
+        """Right-clicks the pet (at `point` when given) and waits for its menu. Then the
+        pointer leaves for a corner of the screen: the menu opens at the pointer, and
+        a pointer resting on an item would select it in the middle of the keys a test
+        sends."""
+        x, y = point or on_pet(geometry)
         before = all_windows()
         xdotool("mousemove", x, y, "click", "3")
-        return wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
+        menu = wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
+        xdotool("mousemove", 1, 1)
+        return menu
 
     def test_menu_removes_a_pet(self):
         needs(*NEEDS_RENDERER)
@@ -394,6 +565,268 @@ class Suite:
         # The window is centred on the pet's square.
         assert moved[0] + (moved[2] - size) // 2 == x_saved, (moved, x_saved)
         assert moved[1] + (moved[3] - size) // 2 == y_saved, (moved, y_saved)
+
+    # -- z-order and focus
+
+    def test_held_pet_is_in_front_of_the_pets_and_leaves_the_focus(self):
+        needs(*NEEDS_RENDERER)
+        log = self.scratch / "hold-focus.log"
+        self.plain_window((40, 40, 400, 300), "3a6ea5", log)  # the window the user works in
+        program, ((main, at), (other, beside)) = self.drawn(2, name="hold")
+        # The later window starts in front: carry the main pet (toast) over the other.
+        assert in_front(other, main)
+        hold_pet(main, at, beside[0] - at[0], 0, steps=10)
+        try:
+            assert in_front(main, other), stacking()
+            left, top, width, height = square_of(beside, 96)
+            assert warm_pixels(screenshot(), left, top, width, height) > 300
+            screenshot(self.shots / "held-in-front.png")
+        finally:
+            xdotool("mouseup", "1")
+        assert read_lines(log) == ["active"], read_lines(log)
+        assert program.alive()
+
+    def test_locate_brings_a_covered_pet_to_the_front(self):
+        needs(*NEEDS_RENDERER)
+        # The main pet not kept on top, so an ordinary window can cover it.
+        program, ((main, at), (other, beside)) = self.drawn(
+            2, team=[pet("toast", top=False)], name="locate")
+        square = square_of(at, 176)
+        # A window over the main pet and the place of its bubble.
+        cover = self.plain_window((square[0] - 10, at[1], SCREEN_W - square[0] + 10,
+                                   SCREEN_H - at[1]), "3a6ea5")
+        wait_for("the pet to be covered", lambda: warm_pixels(screenshot(), *square) == 0)
+        assert in_front(cover, main)
+        self.open_menu(beside)
+        # "多宠物配置", then in its submenu past the three team commands to "定位 1".
+        xdotool("key", "--delay", "60", "Down", "Down", "Right", "Down", "Down", "Down", "Return")
+        wait_for("the pet in front of the window",
+                 lambda: warm_pixels(screenshot(), *square) > 1000)
+        wait_for("its bubble", lambda: white_pixels(screenshot(), *bubble_of(at)) > 200)
+        assert in_front(main, cover), stacking()
+        screenshot(self.shots / "located.png")
+        assert program.alive()
+
+    # -- translucency, under a compositing manager
+
+    def test_astronaut_glass_shows_the_desktop(self):
+        needs(*NEEDS_RENDERER)
+        magenta = (255, 0, 255)
+        with compositing():
+            self.plain_window((400, 300, SCREEN_W - 400, SCREEN_H - 300), "ff00ff")
+            astronaut, plain = pet("mochi", suit=6, size=264), pet("mochi", size=264)
+            _, ((_, at), (_, beside)) = self.drawn(2, team=[astronaut, plain], name="glass")
+            shot = screenshot(self.shots / "astronaut-glass.png")
+            glass = tinted_pixels(shot, *square_of(at, 264), magenta)
+            edges = tinted_pixels(shot, *square_of(beside, 264), magenta)
+        # The soft edges of both pets mix with the backdrop; the astronaut's helmet, a
+        # dome of glass around the head, shows it over a wide area besides.
+        assert edges > 100, edges
+        assert glass > edges + 3000, (glass, edges)
+
+    # -- the picture of the README
+
+    def test_desktop_picture(self):
+        """Pets on a desktop, one of them speaking, the context menu open on another:
+        saved as desktop.png with the screenshots, and to --picture when given."""
+        needs(*NEEDS_RENDERER)
+        with compositing():
+            self.plain_window((0, 0, SCREEN_W, SCREEN_H), WALLPAPER)
+            wallpaper = screenshot()
+            team = [pet("toast", suit=4), pet("mochi", suit=6), pet("mint", suit=5)]
+            _, ((main, at), _, (left_pet, left_at)) = self.drawn(3, team=team, name="desktop")
+            # The third pet a little apart, with room for the menu at its right. Under
+            # Wine a press now and then does not take hold; this is only the setting of
+            # the picture, so such a press is tried again.
+            target = (left_at[0] - 250, left_at[1] - 110)
+            for attempt in range(3):
+                now_at = pet_windows()[left_pet]
+                try:
+                    left_at = hold_pet(left_pet, now_at, target[0] - now_at[0],
+                                       target[1] - now_at[1], steps=10, backdrop=wallpaper)
+                    break
+                except AssertionError:
+                    if attempt == 2:
+                        raise
+            xdotool("mouseup", "1")
+            x, y = on_pet(at, wallpaper)
+            xdotool("mousemove", x, y, "click", "1")
+            wait_for("the bubble", lambda: white_pixels(screenshot(), *bubble_of(at)) > 200)
+            time.sleep(0.9)  # the jump that goes with the line ends, for a calm picture
+            # Right-click near the pet's right edge, so that the menu leaves it in view.
+            x, y = centre(left_at)
+            now = screenshot()
+            while now(x + 1, y) != wallpaper(x + 1, y):
+                x += 1
+            before = all_windows()
+            self.open_menu(left_at, (x - 8, y))
+            # "换服装" and its submenu of outfits.
+            xdotool("key", "--delay", "60", *["Down"] * 5, "Right")
+            wait_for("the submenu", lambda: len(all_windows() - before - set(pet_windows())) > 1)
+            shot = self.shots / "desktop.png"
+            screenshot(shot)
+            if self.picture:
+                subprocess.run(["convert", str(shot), "-crop", PICTURE_CROP, "+repage",
+                                "-strip", str(self.picture)], check=True)
+            xdotool("key", "Escape", "Escape")
+    # -- the web account, against the test bed's service
+
+    def signed_in_menu(self, geometry, ups):
+        """Opens the main pet's menu and chooses the item `ups` places from its end."""
+        self.open_menu(geometry)
+        xdotool("key", "--delay", "80", *["Up"] * ups, "Return")
+
+    def wait_for_sync(self, token, after):
+        """Waits for a sync call with this token after `after` requests in the log."""
+        return wait_for("a sync with the token", lambda: any(
+            testbed.bearer(r) == token for r in testbed.requests("/api/sync")[after:]),
+            timeout=20)
+
+    def pair(self, geometry, user, password, opened):
+        """Connects the web account from the menu and approves the code in the browser,
+        as a user does; returns the token the program then uses."""
+        before = len(testbed.requests("/api/sync"))
+        seen = opened.read_text(errors="replace") if opened.exists() else ""
+        # From the end: 退出绒绒湾, 照片定制和宠物社区…, 连接网页账号.
+        self.signed_in_menu(geometry, 3)
+        link = wait_for("the pairing page to be opened", lambda: [
+            line.strip() for line in opened.read_text(errors="replace")[len(seen):].splitlines()
+            if "/?pair=" in line] if opened.exists() else None, timeout=20)[0]
+        assert link.startswith(testbed.origin() + "/?pair="), link
+        code = link.rsplit("=", 1)[1]
+        assert len(code) == 10 and all(c in "0123456789abcdefABCDEF" for c in code), code
+        testbed.approve(link, user, password)
+        syncs = wait_for("the program to use its token", lambda: [
+            r for r in testbed.requests("/api/sync")[before:] if testbed.bearer(r)], timeout=20)
+        return testbed.bearer(syncs[0])
+
+    def picture_pixels(self, geometry, colour):
+        """How many pixels of the window show the sheet's colour (within a few steps)."""
+        pixel = screenshot()
+        left, top, width, height = geometry
+        return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
+                   if 0 <= x < SCREEN_W and 0 <= y < SCREEN_H and
+                   all(abs(a - b) <= 6 for a, b in zip(pixel(x, y), colour)))
+
+    def add_listed_work(self, geometry):
+        """Chooses the first listed work in the main pet's add-pet submenu."""
+        self.open_menu(geometry)
+        # 添加爬宠 -> its submenu: the three species, 复制当前伙伴, then "＋ " and the name.
+        xdotool("key", "--delay", "80", "Down", "Right", "Down", "Down", "Down", "Down", "Return")
+
+    def start_account_program(self):
+        program = Program(self.testbed_exe)
+        windows = wait_for("the main pet", lambda: pet_windows() or None)
+        main_wid, main = max(windows.items(), key=lambda kv: kv[1][0])
+        wait_for("the main pet to be drawn",
+                 lambda: lit_pixels(screenshot(), main[0] + 100, main[1] + 100, 100, 100))
+        return program, main_wid, main
+
+    def test_account_pairing_picture_pets_sync_and_sign_out(self):
+        needs(*NEEDS_RENDERER)
+        if not testbed.active():
+            raise Skip("needs scripts/testbed")
+        if not self.testbed_exe.exists():
+            raise Skip("needs the windows-testbed build")
+        d = self.normal_data_dir()
+        shutil.rmtree(d, ignore_errors=True)
+        opened = self.scratch / "opened.txt"
+        testbed.log_opened_links(winpath(opened.parent) + "\\opened.txt")
+        user, password = "alice" + str(os.getpid()), "correct horse battery"
+        testbed.admin("user", user, "--password-stdin", stdin=password + "\n")
+        colour = (224, 80, 30)
+        sha = testbed.sheet(self.scratch / "sheet.png", colour)
+        work = testbed.admin("work", self.scratch / "sheet.png", "--name", "小橘", "--user", user)
+        testbed.hook("reset")
+
+        # Pairing from the menu; the token lives in the credential store only.
+        program, main_wid, main = self.start_account_program()
+        token = self.pair(main, user, password, opened)
+        assert token and testbed.credential_stored()
+        wait_for("the roster to be written", lambda: (d / "team.json").exists())
+        for f in d.iterdir():
+            assert token.encode() not in f.read_bytes(), f
+        screenshot(self.shots / "account-paired.png")
+        program.stop()
+
+        # Still signed in after a restart; the work is offered and becomes a picture pet.
+        testbed.hook("reset")
+        program, main_wid, main = self.start_account_program()
+        self.wait_for_sync(token, 0)
+        wait_for("the account's works", lambda: testbed.requests("/api/me"), timeout=20)
+        time.sleep(0.5)  # the reply reaches the menu at the next tick
+        self.add_listed_work(main)
+        windows = wait_for("the picture pet's window", lambda: len(pet_windows()) == 2 and pet_windows())
+        pic_wid, pic = next((w, g) for w, g in windows.items() if w != main_wid)
+        wait_for("the sprite on the screen", lambda: self.picture_pixels(pic, colour) > 500)
+        screenshot(self.shots / "account-picture-pet.png")
+        cached = d / f"art-{work}.png"
+        wait_for("the cached picture", lambda: cached.exists())
+        assert hashlib.sha256(cached.read_bytes()).hexdigest() == sha
+        art = testbed.requests(f"/api/art/{work}")
+        assert art and testbed.bearer(art[0]) == token
+        program.stop()
+
+        # Without the service the picture pet comes back from the cache.
+        for path in ("/api/me", "/api/sync", "/api/art/" + work, "/api/catalog"):
+            testbed.hook("script", {"path": path, "status": 503, "count": 1000})
+        program, main_wid, main = self.start_account_program()
+        windows = wait_for("both pets", lambda: len(pet_windows()) == 2 and pet_windows())
+        pic = next(g for w, g in windows.items() if w != main_wid)
+        wait_for("the cached sprite", lambda: self.picture_pixels(pic, colour) > 500)
+        program.stop()
+        testbed.hook("reset")
+
+        # An altered cache file is not shown.
+        data = bytearray(cached.read_bytes())
+        data[-1] ^= 1
+        cached.write_bytes(bytes(data))
+        program, main_wid, main = self.start_account_program()
+        time.sleep(3)
+        assert len(pet_windows()) == 1, pet_windows()
+        program.stop()
+
+        # The account's choice turns the main pet; a choice in the menu reaches the account.
+        program, main_wid, main = self.start_account_program()
+        self.wait_for_sync(token, 0)
+        testbed.hook("active", {"user": user, "id": work})
+        wait_for("the main pet to wear the picture",
+                 lambda: self.picture_pixels(pet_windows()[main_wid], colour) > 500, timeout=10)
+        assert hashlib.sha256(cached.read_bytes()).hexdigest() == sha
+        before = len(testbed.requests("/api/select"))
+        self.open_menu(pet_windows()[main_wid])
+        # 添加爬宠, 多宠物配置, (separator) 切换桌宠 -> 吐司 · 柯基.
+        xdotool("key", "--delay", "80", "Down", "Down", "Down", "Right", "Return")
+        chosen = wait_for("the choice to reach the service",
+                          lambda: testbed.requests("/api/select")[before:], timeout=10)
+        assert json.loads(chosen[0]["Body"]) == {"id": "toast"}, chosen[0]["Body"]
+        assert testbed.bearer(chosen[0]) == token
+        wait_for("the main pet to be a toast again",
+                 lambda: self.picture_pixels(pet_windows()[main_wid], colour) < 50)
+
+        # A revoked token signs out and takes the custom pets off the desktop.
+        self.add_listed_work(pet_windows()[main_wid])
+        wait_for("the picture pet again", lambda: len(pet_windows()) == 2)
+        testbed.hook("active", {"user": user, "id": work})
+        wait_for("the main pet to wear the picture again",
+                 lambda: self.picture_pixels(pet_windows()[main_wid], colour) > 500, timeout=10)
+        testbed.hook("revoke", {"user": user})
+        wait_for("the main pet back to a toast and the picture pet gone",
+                 lambda: len(pet_windows()) == 1 and
+                 self.picture_pixels(pet_windows()[main_wid], colour) < 50, timeout=10)
+        screenshot(self.shots / "account-revoked.png")
+        assert not testbed.credential_stored()
+        assert not testbed.requests("/api/logout")
+        wait_for("the cached picture to go", lambda: not cached.exists())
+
+        # Signing out from the menu tells the service, with the token.
+        token = self.pair(pet_windows()[main_wid], user, password, opened)
+        # From the end: 退出绒绒湾, 照片定制和宠物社区…, 退出账号.
+        self.signed_in_menu(pet_windows()[main_wid], 3)
+        out = wait_for("the logout call", lambda: testbed.requests("/api/logout"), timeout=10)
+        assert testbed.bearer(out[0]) == token and json.loads(out[0]["Body"]) == {}
+        wait_for("the credential to go", lambda: not testbed.credential_stored())
+        program.stop()
 
     # -- preview
 
@@ -442,13 +875,15 @@ def main():
     parser.add_argument("--linux", type=Path, default=REPO / "build" / "linux")
     parser.add_argument("--shots", type=Path, default=None,
                         help="where to keep the screenshots (default: a temporary folder)")
+    parser.add_argument("--picture", type=Path, default=None,
+                        help="where test_desktop_picture writes the README's picture")
     parser.add_argument("-k", dest="only", default="", help="run only tests with this in the name")
     args = parser.parse_args()
 
     scratch = Path(tempfile.mkdtemp(prefix="tovi-wine-"))
     shots = args.shots or scratch / "shots"
     shots.mkdir(parents=True, exist_ok=True)
-    suite = Suite(args.windows, args.linux, shots)
+    suite = Suite(args.windows, args.linux, shots, args.picture)
     passed = failed = skipped = 0
     failures = []
 

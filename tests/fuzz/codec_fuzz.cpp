@@ -1,19 +1,11 @@
 // The text codecs: base64 and hexadecimal decoding of any text either fail or give
 // exactly as many bytes as the text's length promises, and hexadecimal decoding takes
 // exactly the texts of whole digit pairs, each pair one byte.
-#include <cstdlib>
 #include <string_view>
 
 #include "base/base64.h"
 #include "base/hex.h"
-
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+#include "require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,18 +1,14 @@
 // The roster file: any bytes read as team.json give a roster of valid pets, and what is
 // saved from it reads back and saves again to the same bytes.
-#include <cstdlib>
 #include <string_view>
 
 #include "base/utf8.h"
 #include "main/pet.h"
 #include "main/state.h"
 #include "main/team.h"
+#include "require.h"
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool wellFormed(const std::string& s) { return fixUtf8(s) == s; }
 

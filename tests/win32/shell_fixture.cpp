@@ -6,6 +6,13 @@ namespace {
 std::vector<uint8_t> scratch;
 }
 
+std::vector<ZCall> zCalls;
+
+BOOL WINAPI recordZOrder(HWND w, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  zCalls.push_back({w, after, flags});
+  return SetWindowPos(w, after, x, y, cx, cy, flags);
+}
+
 void ShellTest::SetUp() {
   core.reset();
   for (petWindow& entry : petWindows) {
@@ -21,6 +28,7 @@ void ShellTest::TearDown() {
   for (petWindow& entry : petWindows) releasePetWindow(entry);
   UnregisterClassW(windowClass, GetModuleHandleW(nullptr));
   placeWindow = &SetWindowPos;
+  zCalls.clear();
   // Drop whatever a test left in the queue (posted WM_NULL, a quit message).
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -29,6 +29,15 @@ struct LoopTest : ShellTest {
   LoopTest() { registerClass = false; }
 };
 
+// Every z-order change the shell makes through placeWindow, once a test has set
+// placeWindow = &recordZOrder; the change itself is still made.
+struct ZCall {
+  HWND window, after;
+  UINT flags;
+};
+extern std::vector<ZCall> zCalls;
+BOOL WINAPI recordZOrder(HWND w, HWND after, int x, int y, int cx, int cy, UINT flags);
+
 // The alpha byte of pixel (x, y) in the bitmap of a slot.
 uint8_t alphaAt(int32_t slot, int32_t x, int32_t y);
 // The first and last column whose alpha is 255 in `row`, or {-1, -1}.

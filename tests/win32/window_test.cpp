@@ -6,17 +6,6 @@
 
 namespace {
 
-struct ZCall {
-  HWND window, after;
-  UINT flags;
-};
-std::vector<ZCall> zCalls;
-
-BOOL WINAPI recordZOrder(HWND w, HWND after, int x, int y, int cx, int cy, UINT flags) {
-  zCalls.push_back({w, after, flags});
-  return SetWindowPos(w, after, x, y, cx, cy, flags);
-}
-
 struct SizeCase {
   int32_t size, image, width, height;
 };

@@ -8,6 +8,7 @@ void toviStop(void) {}
 void toviShow(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*, const char*,
               int32_t) {}
 void toviHide(int32_t) {}
+void toviRaise(int32_t) {}
 void toviEntry(const char*, int32_t, int32_t, int32_t) {}
 void toviMenu(int32_t) {}
 void toviOpen(const char*) {}

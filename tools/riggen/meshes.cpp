@@ -1,5 +1,7 @@
 #include "meshes.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -57,9 +59,10 @@ void facet(Shape& s, Vec a, Vec b, Vec c, Vec inside) {
   for (Vec p : {a, b, c}) s.indices.push_back(addVertex(s, p, n));
 }
 
-Shape sphere() {
-  Shape s{"sphere", {}, {}};
-  constexpr int rings = 13, ringSize = 19, segments = ringSize - 1;
+// A unit sphere of `rings` rings of `ringSize` vertices, normals equal to positions.
+Shape ball(std::string name, int rings, int ringSize) {
+  Shape s{std::move(name), {}, {}};
+  const int segments = ringSize - 1;
   for (int i = 0; i < rings; ++i) {
     const double theta = pi * i / (rings - 1);
     for (int j = 0; j < ringSize; ++j) {
@@ -68,7 +71,7 @@ Shape sphere() {
       addVertex(s, p, p);
     }
   }
-  auto at = [](int i, int j) { return static_cast<uint32_t>(i * ringSize + j); };
+  auto at = [ringSize](int i, int j) { return static_cast<uint32_t>(i * ringSize + j); };
   for (int i = 0; i < rings - 1; ++i)
     for (int j = 0; j < segments; ++j) {
       // The pole bands have one triangle per segment; the others two.
@@ -77,6 +80,12 @@ Shape sphere() {
     }
   return s;
 }
+
+Shape sphere() { return ball("sphere", 13, 19); }
+
+// A finer sphere for the large parts seen close up, whose outline the plain sphere
+// would show as corners.
+Shape globe() { return ball("globe", 21, 37); }
 
 // A lump swept along y: `rings` rings of points from surface(s, angle) for s from 0 up to
 // just below 1, closed by a flat base and by the point surface(1, 0) at the tip.
@@ -115,17 +124,85 @@ Shape sweep(std::string name, int rings, int segments,
   return out;
 }
 
-Shape shell() {
+// The same kind of lump with normals shared between neighbouring faces, so that it
+// shades smoothly instead of showing its facets; the base stays flat.
+Shape smoothSweep(std::string name, int rings, int segments,
+                  const std::function<Vec(double s, double angle)>& surface) {
+  Shape out{std::move(name), {}, {}};
+  std::vector<Vec> points, centres;
+  for (int i = 0; i < rings; ++i) {
+    Vec c{0, 0, 0};
+    for (int j = 0; j < segments; ++j) {
+      points.push_back(surface(static_cast<double>(i) / rings, 2 * pi * j / segments));
+      c = {c.x + points.back().x / segments, c.y + points.back().y / segments, c.z + points.back().z / segments};
+    }
+    centres.push_back(c);
+  }
+  points.push_back(surface(1, 0));
+  const auto tip = static_cast<uint32_t>(points.size() - 1);
+  auto at = [segments](int i, int j) { return static_cast<uint32_t>(i * segments + j % segments); };
+
+  struct Face {
+    std::array<uint32_t, 3> corners;
+    Vec inside;
+  };
+  std::vector<Face> faces;
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      if (i + 1 < rings) {
+        const Vec inside = {(centres[i].x + centres[i + 1].x) / 2, (centres[i].y + centres[i + 1].y) / 2,
+                            (centres[i].z + centres[i + 1].z) / 2};
+        faces.push_back({{at(i, j), at(i, j + 1), at(i + 1, j + 1)}, inside});
+        faces.push_back({{at(i, j), at(i + 1, j + 1), at(i + 1, j)}, inside});
+      } else {
+        faces.push_back({{at(i, j), at(i, j + 1), tip}, centres[i]});
+      }
+    }
+  // A vertex's normal is the sum of its faces' outward normals, each weighted by its area.
+  std::vector<Vec> normals(points.size(), Vec{0, 0, 0});
+  for (const Face& f : faces) {
+    const Vec a = points[f.corners[0]], b = points[f.corners[1]], c = points[f.corners[2]];
+    Vec n = cross(sub(b, a), sub(c, a));
+    const Vec middle = {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+    if (dot(n, sub(middle, f.inside)) < 0) n = {-n.x, -n.y, -n.z};
+    for (uint32_t v : f.corners) normals[v] = {normals[v].x + n.x, normals[v].y + n.y, normals[v].z + n.z};
+  }
+  for (size_t v = 0; v < points.size(); ++v) addVertex(out, points[v], unit(normals[v]));
+  for (const Face& f : faces) triangle(out, f.corners[0], f.corners[1], f.corners[2]);
+  const Vec above = {centres[0].x, centres[0].y + 1, centres[0].z};
+  for (int j = 0; j < segments; ++j) facet(out, centres[0], points[at(0, j + 1)], points[at(0, j)], above);
+  return out;
+}
+
+// Widest a third of the way up, rounded to a point; the back bulges more than the front
+// and the whole ear leans back a little toward its tip.
+Vec earSurface(double s, double angle) {
   constexpr double bottom = -0.25, top = 1.05;
-  return sweep("shell", 9, 18, [](double s, double angle) {
-    // Widest a third of the way up, rounded to a point; the back bulges more than the
-    // front and the whole ear leans back a little toward its tip.
-    const double width = 0.62 * std::pow(std::sin(pi * (0.12 + 0.88 * s)), 0.75) * (1 - 0.25 * s);
-    const double depth = 0.16 * std::pow(std::sin(pi * (0.12 + 0.88 * s)), 0.6);
-    const double back = std::sin(angle) < 0 ? 1.35 : 1.0;
-    const Vec p = {width * std::cos(angle), bottom + (top - bottom) * s,
-                   depth * std::sin(angle) * back - 0.12 * s * s};
-    return s >= 1 ? Vec{0, top, -0.12} : p;
+  if (s >= 1) return {0, top, -0.12};
+  const double width = 0.62 * std::pow(std::sin(pi * (0.12 + 0.88 * s)), 0.75) * (1 - 0.25 * s);
+  const double depth = 0.16 * std::pow(std::sin(pi * (0.12 + 0.88 * s)), 0.6);
+  const double back = std::sin(angle) < 0 ? 1.35 : 1.0;
+  return {width * std::cos(angle), bottom + (top - bottom) * s, depth * std::sin(angle) * back - 0.12 * s * s};
+}
+
+Shape shell() { return sweep("shell", 9, 18, earSurface); }
+
+// Cloth ears and ear covers: the shell's shape, smooth, with finer rings.
+Shape lobe() { return smoothSweep("lobe", 12, 20, earSurface); }
+
+// A cape: a bell that narrows to a point at the top, hangs in soft folds and ends in a
+// gently waving hem.
+Shape drape() {
+  constexpr int folds = 7;
+  return smoothSweep("drape", 16, 56, [](double s, double angle) {
+    if (s >= 1) return Vec{0, 1, 0};
+    const double hang = 1 - s;  // 1 at the hem, 0 at the top
+    const double fold = 1 + 0.07 * hang * std::cos(folds * angle);
+    // The last stretch above the hem curls in a little, as heavy cloth does.
+    const double curl = 1 - 0.06 * std::pow(std::max(0.0, 1 - s / 0.12), 2);
+    const double r = std::pow(hang, 0.85) * fold * curl;
+    const double hem = 0.04 * std::cos(folds * angle) * std::max(0.0, 1 - s / 0.12);
+    return Vec{r * std::cos(angle), s + hem, r * std::sin(angle)};
   });
 }
 
@@ -167,21 +244,49 @@ Shape cylinder() {
   return s;
 }
 
-Shape torus() {
-  Shape s{"torus", {}, {}};
-  constexpr int around = 28, tube = 12;
-  constexpr double radius = 1, thickness = 0.3;
+// A ring of radius 1 round the y axis with a tube of radius `thickness`.
+Shape ring(std::string name, double thickness, int around, int tube) {
+  Shape s{std::move(name), {}, {}};
   for (int i = 0; i <= around; ++i)
     for (int j = 0; j <= tube; ++j) {
       const double a = 2 * pi * i / around, b = 2 * pi * j / tube;
       const Vec n = {std::cos(b) * std::cos(a), std::sin(b), std::cos(b) * std::sin(a)};
-      addVertex(s, {radius * std::cos(a) + thickness * n.x, thickness * n.y, radius * std::sin(a) + thickness * n.z}, n);
+      addVertex(s, {std::cos(a) + thickness * n.x, thickness * n.y, std::sin(a) + thickness * n.z}, n);
     }
-  auto at = [](int i, int j) { return static_cast<uint32_t>(i * (tube + 1) + j); };
+  auto at = [tube](int i, int j) { return static_cast<uint32_t>(i * (tube + 1) + j); };
   for (int i = 0; i < around; ++i)
     for (int j = 0; j < tube; ++j) {
       triangle(s, at(i, j), at(i + 1, j), at(i + 1, j + 1));
       triangle(s, at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+  return s;
+}
+
+Shape torus() { return ring("torus", 0.3, 28, 12); }
+
+// Trims and rims that a torus would make too thick.
+Shape hoop() { return ring("hoop", 0.07, 48, 6); }
+
+// A stripe of the unit sphere's surface between the heights 0.15 and 0.38, open at both
+// edges. Laid on a sphere of the same size just a little larger, it paints a stripe
+// with clean edges; pitched by 180 degrees it lies as far below the middle.
+Shape band() {
+  Shape s{"band", {}, {}};
+  constexpr int rings = 5, segments = 56;
+  constexpr double low = 0.15, high = 0.38;
+  for (int i = 0; i < rings; ++i) {
+    const double y = low + (high - low) * i / (rings - 1), r = std::sqrt(1 - y * y);
+    for (int j = 0; j <= segments; ++j) {
+      const double a = 2 * pi * j / segments;
+      const Vec p = {r * std::cos(a), y, r * std::sin(a)};
+      addVertex(s, p, p);
+    }
+  }
+  auto at = [](int i, int j) { return static_cast<uint32_t>(i * (segments + 1) + j); };
+  for (int i = 0; i + 1 < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      triangle(s, at(i, j), at(i + 1, j + 1), at(i + 1, j));
+      triangle(s, at(i, j), at(i, j + 1), at(i + 1, j + 1));
     }
   return s;
 }
@@ -211,6 +316,7 @@ Shape star() {
 }  // namespace
 
 const std::vector<Shape>& shapes() {
-  static const std::vector<Shape> all = {sphere(), shell(), cone(), cylinder(), torus(), star()};
+  static const std::vector<Shape> all = {sphere(), shell(), cone(), cylinder(), torus(),
+                                         star(),   lobe(),  hoop(), band(),     drape(), globe()};
   return all;
 }

@@ -21,4 +21,10 @@ struct Shape {
 //   cylinder  radius 1, from y -1 to y 1, closed
 //   torus     a ring of radius 1 round the y axis, tube radius 0.3
 //   star      five points of radius 1 in the xy plane, facing +z, 0.64 thick at the middle
+//   lobe      the shell's shape, smooth-shaded: cloth ears and ear covers
+//   hoop      a thin ring of radius 1 round the y axis, tube radius 0.07
+//   band      the unit sphere's surface between heights 0.15 and 0.38, open at both edges
+//   globe     radius 1, 21 rings of 37 vertices: the sphere with finer facets
+//   drape     a cape: a bell in soft folds from a point at y 1 to a waving hem of
+//             radius about 1 at y 0
 const std::vector<Shape>& shapes();

@@ -60,6 +60,7 @@ LRESULT CALLBACK petWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_LBUTTONDOWN: {
       SetCapture(window);
+      beginHold(window);
       const POINT p = cursor();
       toviEvent(slot, TOVI_PRESS, p.x, p.y);
       return 0;
@@ -81,6 +82,7 @@ LRESULT CALLBACK petWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_CAPTURECHANGED:
       toviEvent(slot, TOVI_CAPTURE_LOST, 0, 0);
+      if (slot >= 0 && slot < 6 && petWindows[slot].window == window) endHold(petWindows[slot]);
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);

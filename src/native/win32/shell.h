@@ -66,12 +66,18 @@ void clearForFrame(petWindow& entry, int32_t side, bool bubble);
 // the rectangle that differs from what the window shows, or nothing when no pixel does.
 void present(petWindow& entry, int32_t screenLeft, int32_t screenTop);
 
+// A held pet's window goes to the front of the topmost windows until the hold ends;
+// then a pet not kept on top returns to the normal windows, in front of them. Neither
+// activates the window.
+void beginHold(HWND window);
+void endHold(const petWindow& entry);
+
 // Draws the speech bubble for `text` into the entry's bitmap. `screenLeft` is the
 // window's left edge on the screen, which the bubble's clamping needs.
 void drawBubble(petWindow& entry, const char* text, bool below, int32_t screenLeft);
 
 // Seams through which the shell reaches two system calls whose effects a test cannot
-// watch otherwise: the z-order change of toviShow and the shell execution of toviOpen.
+// watch otherwise: the z-order changes of toviShow, toviRaise and holding, and the shell execution of toviOpen.
 // They point at the real functions; tests may swap in recorders.
 using PlaceWindowFn = BOOL(WINAPI*)(HWND, HWND, int, int, int, int, UINT);
 using ShellOpenFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);

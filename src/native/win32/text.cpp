@@ -2,10 +2,18 @@
 
 #include <windows.h>
 
-bool widen(const char* text, wchar_t* out, int32_t units) {
-  if (MultiByteToWideChar(CP_UTF8, 0, text, -1, out, units) > 0) return true;
+namespace {
+bool convert(DWORD flags, const char* text, wchar_t* out, int32_t units) {
+  if (MultiByteToWideChar(CP_UTF8, flags, text, -1, out, units) > 0) return true;
   out[0] = L'\0';
   return false;
+}
+}  // namespace
+
+bool widen(const char* text, wchar_t* out, int32_t units) { return convert(0, text, out, units); }
+
+bool widenExact(const char* text, wchar_t* out, int32_t units) {
+  return convert(MB_ERR_INVALID_CHARS, text, out, units);
 }
 
 std::string narrow(const wchar_t* text) {

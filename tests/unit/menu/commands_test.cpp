@@ -186,12 +186,13 @@ TEST_F(MenuCommand, PatrolAllStartsAtOnceAndPauseAllResetsTheLeg) {
   }
 }
 
-TEST_F(MenuCommand, LocateMakesThatPetSpeakWhateverItsVoice) {
+TEST_F(MenuCommand, LocateMakesThatPetSpeakWhateverItsVoiceAndRaisesIt) {
   auto main = place(0, "toast", 1680, 864);
   auto other = place(2, "mint", 0, 864);
   other->Voice = false;
   other->Sleep = true;
   choose(0, "定位 3 · 薄荷");
+  EXPECT_EQ(fake.raises, std::vector<int32_t>{2});
   EXPECT_EQ(other->text, "我在这里！");
   EXPECT_EQ(other->action, 1);
   EXPECT_DOUBLE_EQ(other->started, time);

@@ -112,6 +112,7 @@ TEST_F(MenuLayout, MainPetAloneShowsEveryItemInOrder) {
                           {"显示对白", 0, 1},
                           {"专注 25 分钟", 0, 0},
                           {"", 0, S},
+                          {"连接网页账号", 0, 0},
                           {"照片定制和宠物社区…", 0, 0},
                           {"退出绒绒湾", 0, 0},
                       });

@@ -255,7 +255,7 @@ TEST(RiggenShapes, FacesPointOutward) {
           normal[k] += s.vertices[6 * s.indices[t + c] + 3 + k];
         }
       std::array<double, 3> core = centre;
-      if (s.name == "torus") {
+      if (s.name == "torus" || s.name == "hoop") {
         const double r = std::hypot(middle[0], middle[2]);
         core = {middle[0] / r, 0, middle[2] / r};
       }

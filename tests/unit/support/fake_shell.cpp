@@ -42,6 +42,8 @@ void toviShow(int32_t slot, int32_t x, int32_t y, int32_t size, int32_t side, in
 
 void toviHide(int32_t slot) { fake.hides.push_back(slot); }
 
+void toviRaise(int32_t slot) { fake.raises.push_back(slot); }
+
 void toviEntry(const char* label, int32_t sub, int32_t id, int32_t state) {
   fake.entries.push_back({label, sub, id, state});
 }
@@ -67,8 +69,7 @@ void toviCapture(const char* dir) { fake.captures.emplace_back(dir); }
 int32_t toviHTTPS(const char* url, const char* token, const char* body, int32_t limit,
                   char** response, int32_t* length) {
   std::lock_guard guard(httpsLock);
-  *response = nullptr;
-  *length = 0;
+  fake.exchanges.push_back({url, token, body, limit});
   if (!fake.onHTTPS) return 0;
   std::string reply;
   int32_t status = fake.onHTTPS(url, token, body, reply);

@@ -19,10 +19,17 @@ struct EntryCall {
   int32_t sub, id, state;
 };
 
+// One call of toviHTTPS as the shell received it.
+struct HttpsCall {
+  std::string url, token, body;
+  int32_t limit;
+};
+
 struct FakeShell {
   int32_t screenW = 1920, screenH = 1040;
   std::vector<ShowCall> shows;
   std::vector<int32_t> hides;
+  std::vector<int32_t> raises;
   std::vector<EntryCall> entries;
   std::vector<int32_t> menus;
   std::vector<std::string> opened;
@@ -33,7 +40,9 @@ struct FakeShell {
   std::function<void(int32_t slot)> onMenu;
   // What toviRun does: by default it returns at once.
   std::function<void()> onRun;
-  // Answers toviHTTPS: status, and the body for status 200.
+  std::vector<HttpsCall> exchanges;
+  // Answers toviHTTPS: status, and the body for status 200 (a body over the limit makes
+  // the exchange fail, as the real shell does).
   std::function<int32_t(const std::string& url, const std::string& token,
                         const std::string& body, std::string& reply)>
       onHTTPS;
