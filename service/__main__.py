@@ -26,9 +26,12 @@ def serve(argv):
     p.add_argument("--port", type=int, action="append", help="port (repeatable; 443)")
     p.add_argument("--test-hooks", action="store_true",
                    help="enable the /test/ hooks and the request log (tests only)")
+    p.add_argument("--job-interval", type=float, default=2.0,
+                   help="seconds between runs of the customisation jobs (0: never)")
     a = p.parse_args(argv)
     logging.basicConfig(level=logging.INFO, format="%(asctime)s %(message)s")
-    config = app.Config(origin=a.origin, file_domain=a.file_domain, test_hooks=a.test_hooks)
+    config = app.Config(origin=a.origin, file_domain=a.file_domain, test_hooks=a.test_hooks,
+                        job_interval=a.job_interval)
     try:
         app.check_config(config)
     except ValueError as e:

@@ -8,7 +8,7 @@ import os
 import sqlite3
 import sys
 
-from . import publish
+from . import customise, publish
 from .publish import Refused
 from .store import Store
 
@@ -63,6 +63,19 @@ def cmd_work(store, a):
     work_id = publish.add_work(store, png, a.name, owner_id=owner, status=a.status,
                                moves=parse_moves(a.moves), file_host=a.file_host)
     print(work_id)
+
+
+def cmd_photo(store, a):
+    row = store.user_by_name(a.user)
+    if row is None:
+        raise Refused(f"there is no user {a.user}")
+    with open(a.photo, "rb") as f:
+        print(customise.submit(store, row["id"], f.read(), a.name))
+
+
+def cmd_jobs(store, a):
+    for work_id in customise.run_pending(store):
+        print(work_id)
 
 
 def cmd_status(store, a):
@@ -133,6 +146,17 @@ def parser():
     s.add_argument("--file-host", default=publish.DEFAULT_FILE_HOST,
                    help="sub-host label of the file host (default eu)")
     s.set_defaults(run=cmd_work)
+
+    s = sub.add_parser("photo", help="queue a customisation job: a photo that becomes a "
+                       "sprite sheet; prints the work's id")
+    s.add_argument("photo")
+    s.add_argument("--user", required=True, help="the user the work is made for")
+    s.add_argument("--name", required=True, help="the name users see")
+    s.set_defaults(run=cmd_photo)
+
+    s = sub.add_parser("jobs", help="make the sheets of the waiting customisation jobs now; "
+                       "prints the ids of the works made ready")
+    s.set_defaults(run=cmd_jobs)
 
     s = sub.add_parser("status", help="set the state of a work")
     s.add_argument("id")

@@ -9,7 +9,7 @@ import ssl
 
 from aiohttp import abc, web
 
-from . import api, files, hooks, pages
+from . import api, customise, files, hooks, pages
 from .store import Store
 
 BODY_LIMIT = 64 * 1024
@@ -21,6 +21,7 @@ class Config:
     origin: str             # "https://" + host, no port, no trailing slash
     file_domain: str        # the file host serves LABEL + "." + file_domain
     test_hooks: bool = False
+    job_interval: float = 0  # seconds between runs of the customisation jobs; 0: none
 
     @property
     def origin_host(self):
@@ -86,7 +87,8 @@ async def sites(request, handler):
     if site is None or (sni is not None and sni.lower() != request.headers["Host"].lower()
                         .split(":", 1)[0]):
         return web.json_response({"Error": "unknown host"}, status=421)
-    if request.content_length is not None and request.content_length > BODY_LIMIT:
+    limit = pages.UPLOAD_LIMIT if request.rel_url.raw_path == pages.UPLOAD_PATH else BODY_LIMIT
+    if request.content_length is not None and request.content_length > limit:
         return web.json_response({"Error": "body too large"}, status=413)
     if site == "files":
         try:
@@ -128,7 +130,15 @@ def make_app(store, config):
     if config.test_hooks:
         app["hooks"] = hooks.Hooks()
         app.add_routes(hooks.routes())
+    if config.job_interval > 0:
+        app.cleanup_ctx.append(job_runner)
     return app
+
+
+async def job_runner(app):
+    task = asyncio.create_task(customise.run_forever(app["store"], app["config"].job_interval))
+    yield
+    task.cancel()
 
 
 def tls_context(cert, key, extra=()):

@@ -8,6 +8,8 @@ import json
 
 from aiohttp import web
 
+from . import pages
+
 LOG_LIMIT = 5000  # the oldest entries go first
 
 
@@ -110,6 +112,10 @@ async def recorder(request, handler):
     if request.rel_url.raw_path.startswith("/test/"):
         return await handler(request)
     hooks = request.app["hooks"]
+    if request.rel_url.raw_path == pages.UPLOAD_PATH:
+        # A photo is streamed to its form handler, past the limit of other bodies.
+        hooks.record(request, b"")
+        return await handler(request)
     try:
         body = await request.read()
     except web.HTTPRequestEntityTooLarge:

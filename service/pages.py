@@ -11,7 +11,9 @@ import re
 
 from aiohttp import web
 
+from . import customise
 from . import store as st
+from .publish import Refused
 
 COOKIE = "__Host-session"
 STATIC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
@@ -19,6 +21,8 @@ PAIR_CODE = re.compile(r"^[0-9A-Fa-f]{10}$")
 WORK_ID = re.compile(r"^[0-9a-f]{32}$")
 PET_TITLES = {"toast": "吐司 · 柯基", "mochi": "糯米 · 垂耳兔", "mint": "薄荷 · 小狸猫"}
 STATUS_TEXTS = {"ready": "已完成", "queued": "排队中", "working": "制作中", "failed": "未成功"}
+UPLOAD_PATH = "/upload"
+UPLOAD_LIMIT = customise.PHOTO_CAP + 64 * 1024  # the photo and the form's few fields
 e = html.escape
 
 
@@ -216,6 +220,10 @@ async def approve(request):
     return pair_page(request, user, row["csrf"], code, approved)
 
 
+# In place of the sheet of a customisation job that is still waiting for its photo.
+WAITING = '<span class="sheet waiting"></span>'
+
+
 def sheet(work_id, name):
     return (f'<span class="sheet"><img src="/picture/{work_id}" alt="{e(name)}" '
             f'loading="lazy"></span>')
@@ -250,7 +258,8 @@ def make_page(request, user, csrf):
 
     if own:
         mine = "".join(
-            f'<li class="pet">{sheet(r["id"], r["name"])}<span class="name">{e(r["name"])}'
+            f'<li class="pet">{sheet(r["id"], r["name"]) if r["picture"] else WAITING}'
+            f'<span class="name">{e(r["name"])}'
             f'</span><span class="badge {e(r["status"])}">'
             f'{e(STATUS_TEXTS.get(r["status"], r["status"]))}</span></li>' for r in own)
         mine = f'<ul class="pets">{mine}</ul>'
@@ -282,6 +291,12 @@ def make_page(request, user, csrf):
 <section class="card">
 <h2>我的定制作品</h2>
 {mine}
+<form method="post" action="{UPLOAD_PATH}" enctype="multipart/form-data" class="stack" data-once>
+{csrf_field(csrf)}
+<label>名字<input name="name" maxlength="40" required></label>
+<label>照片<input name="photo" type="file" accept="image/*" required></label>
+<button type="submit">上传照片，做成宠物</button>
+</form>
 </section>
 <section class="card">
 <h2>宠物社区</h2>
@@ -316,6 +331,44 @@ async def choose(request):
     raise web.HTTPSeeOther("/#make")
 
 
+async def read_upload(request):
+    """The fields of a multipart form, text fields as text and the photo as bytes; at
+    most UPLOAD_LIMIT bytes in all, however the body is sent."""
+    fields, total = {}, 0
+    try:
+        reader = await request.multipart()
+        while (part := await reader.next()) is not None:
+            data = b""
+            while chunk := await part.read_chunk(65536):
+                total += len(chunk)
+                if total > UPLOAD_LIMIT:
+                    raise web.HTTPRequestEntityTooLarge(UPLOAD_LIMIT, total)
+                data += chunk
+            if part.name in ("csrf", "name"):
+                fields[part.name] = data.decode("utf-8", "replace")
+            elif part.name == "photo":
+                fields["photo"] = data
+    except (AssertionError, ValueError, KeyError):
+        raise web.HTTPBadRequest()
+    return fields
+
+
+async def upload(request):
+    """A photo for a customisation job of the signed-in user."""
+    fields = await read_upload(request)
+    row = session_of(request)
+    if row is None or not hmac.compare_digest(str(fields.get("csrf", "")), row["csrf"]):
+        raise web.HTTPForbidden()
+    if row["user_id"] is None:
+        raise web.HTTPSeeOther("/")
+    try:
+        customise.submit(request.app["store"], row["user_id"], fields.get("photo", b""),
+                         fields.get("name", ""))
+    except Refused:
+        raise web.HTTPBadRequest()
+    raise web.HTTPSeeOther("/#make")
+
+
 async def picture(request):
     """A work's sprite sheet for the signed-in user: their own, adopted or community."""
     row = session_of(request)
@@ -324,7 +377,7 @@ async def picture(request):
         raise web.HTTPNotFound()
     store = request.app["store"]
     work = store.work(work_id)
-    if work is None or not (work["owner_id"] == row["user_id"] or
+    if work is None or not work["picture"] or not (work["owner_id"] == row["user_id"] or
                             store.community_work(work_id) is not None or
                             store.user_work(row["user_id"], work_id) is not None):
         raise web.HTTPNotFound()
@@ -350,6 +403,7 @@ def routes():
         web.post("/pair", approve),
         web.post("/adopt", adopt),
         web.post("/choose", choose),
+        web.post(UPLOAD_PATH, upload),
         web.get("/picture/{id}", picture),
         web.get("/site.css", static("site.css", "text/css")),
         web.get("/site.js", static("site.js", "text/javascript")),

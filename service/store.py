@@ -63,6 +63,10 @@ CREATE TABLE IF NOT EXISTS adoptions (
   created REAL NOT NULL,
   PRIMARY KEY (user_id, work_id)
 );
+CREATE TABLE IF NOT EXISTS photos (
+  work_id TEXT PRIMARY KEY REFERENCES works(id) ON DELETE CASCADE,
+  photo BLOB NOT NULL
+);
 CREATE TABLE IF NOT EXISTS files (
   host TEXT NOT NULL,
   path TEXT NOT NULL,
@@ -294,6 +298,38 @@ class Store:
     def community_work(self, work_id):
         return self.one("SELECT * FROM works WHERE id = ? AND owner_id IS NULL AND "
                         "status = 'ready'", work_id)
+
+    # customisation jobs: a queued work whose photo waits for its sheet
+
+    def add_job(self, user_id, name, photo):
+        work_id = secrets.token_hex(16)
+        with self.db:
+            self.run("BEGIN IMMEDIATE")
+            self.add_work({"id": work_id, "owner_id": user_id, "name": name,
+                           "status": "queued", "moves": DEFAULT_MOVES, "unlock": "",
+                           "sha": "", "file_host": "", "file_path": "", "picture": b""})
+            self.run("INSERT INTO photos (work_id, photo) VALUES (?, ?)", work_id, photo)
+        return work_id
+
+    def waiting_jobs(self):
+        return self.all("SELECT p.work_id, p.photo FROM photos p JOIN works w ON "
+                        "w.id = p.work_id ORDER BY w.created, w.id")
+
+    def finish_job(self, work_id, png, sealed, unlock, file_host, file_path):
+        """Publishes the job's sheet and marks its work ready, all at once."""
+        with self.db:
+            self.run("BEGIN IMMEDIATE")
+            self.put_file(file_host, file_path, sealed, "application/octet-stream")
+            self.run("UPDATE works SET status = 'ready', unlock = ?, sha = ?, file_host = ?, "
+                     "file_path = ?, picture = ? WHERE id = ?", unlock,
+                     hashlib.sha256(png).hexdigest(), file_host, file_path, png, work_id)
+            self.run("DELETE FROM photos WHERE work_id = ?", work_id)
+
+    def fail_job(self, work_id):
+        with self.db:
+            self.run("BEGIN IMMEDIATE")
+            self.run("UPDATE works SET status = 'failed' WHERE id = ?", work_id)
+            self.run("DELETE FROM photos WHERE work_id = ?", work_id)
 
     # hosted files and downloads
 

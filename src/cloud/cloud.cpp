@@ -1,15 +1,26 @@
 #include "cloud/cloud.h"
 
-#include "cloud/published.h"
-#include "render/atlas.h"
+#include <cstdlib>
+#include <string>
 
-// The account itself is not connected in this edition: only what the service
-// publishes for everybody is fetched, and no custom picture is cached, so custom pets
-// read from team.json are dropped.
-void startCloud() { startPublished(); }
+#include "cloud/account.h"
+#include "cloud/pack.h"
+#include "cloud/periodic.h"
+#include "cloud/state.h"
+#include "cloud/update.h"
+#include "native/tovi.h"
 
-std::shared_ptr<const Atlas> cachePic(const std::string&, const std::string&) { return nullptr; }
-
-// With no cache there is nothing to prune, and a signed-out device reports no choice.
-void prune() {}
-void selectCloud(const std::string&) {}
+void startCloud() {
+  if (char* stored = toviRead()) {
+    sessionToken = stored;
+    std::free(stored);
+  }
+  syncRev = -1;
+  // The saved tuning pack is worn before any network access.
+  loadPack();
+  catalog();
+  refresh(false);
+  syncActive();
+  update(false);
+  startPeriodic();
+}

@@ -4,7 +4,11 @@
 #include <array>
 #include <string>
 
+#include "cloud/account.h"
+#include "cloud/art.h"
 #include "cloud/cloud.h"
+#include "cloud/pairing.h"
+#include "cloud/state.h"
 #include "cloud/update.h"
 #include "main/catalogue.h"
 #include "main/placement.h"
@@ -18,6 +22,25 @@ constexpr std::array<int64_t, 7> menuSizes = {96, 112, 144, 176, 216, 264, 320};
 
 int32_t checked(bool on) { return on ? 1 : 0; }
 
+// The account's finished and adopted works, each added as a picture pet.
+void workItems() {
+  for (const Job& job : cloudJobs) addEntry("＋ " + job.Name, inSub, 0, [job] { extra(job); });
+}
+
+// Signing in and out.
+void accountItems(const PetRef& p) {
+  if (!sessionToken.empty()) {
+    addEntry("刷新定制和领养作品", top, 0, [] { refresh(true); });
+    addEntry("退出账号", top, 0, [] { logout(true); });
+  } else if (pairingActive) {
+    addEntry("取消网页授权", top, 0, [] { cancelPairing(); });
+  } else {
+    addEntry("连接网页账号", top, 0, [weak = std::weak_ptr<Pet>(p)] {
+      if (PetRef q = weak.lock()) pair(q);
+    });
+  }
+}
+
 // Adding and copying pets.
 void addItems(const PetRef& p) {
   addEntry("添加爬宠 · " + std::to_string(count()) + " / 6", top, headerState, {});
@@ -25,8 +48,7 @@ void addItems(const PetRef& p) {
     addEntry(std::string(petTitles[k]), inSub, 0,
              [id = std::string(petIds[k])] { add(newPet(id)); });
   addEntry("复制当前伙伴", inSub, 0, onPet(p, [](Pet& q) { copyPet(q); }));
-  // The account's finished works follow here, "＋ " and the work's name each, once the
-  // account side lists them.
+  workItems();
 }
 
 // Commands over all pets, and locating or removing each one.
@@ -121,8 +143,7 @@ void buildMenu(int64_t slot) {
   actionItems(p);
   behaviourItems(p);
   addEntry("", top, separatorState, {});
-  // The account items go here: refreshing the works and signing out while signed in;
-  // otherwise cancelling a running pairing, or connecting the web account.
+  accountItems(p);
   addEntry("照片定制和宠物社区…", top, 0, [] { openMakePage(); });
   addEntry("检查更新 · 轻量版 1.0", top, 0, [] { update(true); });
   addEntry("退出绒绒湾", top, 0, [] { quit(); });

@@ -15,6 +15,7 @@ import argparse
 import contextlib
 import ctypes
 import ctypes.util
+import hashlib
 import io
 import json
 import os
@@ -30,6 +31,8 @@ import urllib.request
 import xml.etree.ElementTree as ET
 import zipfile
 from pathlib import Path
+
+import testbed
 
 TITLE = "绒绒湾 · 轻量版"
 # The desktop of the README's picture, and the part of the screen the picture shows.
@@ -70,13 +73,54 @@ def xdotool(*args):
 def pet_windows():
     """The pet windows on the screen: {id: (left, top, width, height)}."""
     found = xdotool("search", "--onlyvisible", "--name", TITLE).stdout.split()
-    out = {}
-    for wid in found:
-        shell = xdotool("getwindowgeometry", "--shell", wid).stdout
-        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
-        if {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
-            out[wid] = tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-    return out
+    boxes = {wid: window_geometry(wid) for wid in found}
+    return {wid: box for wid, box in boxes.items() if box}
+
+
+def window_geometry(wid):
+    shell = xdotool("getwindowgeometry", "--shell", wid).stdout
+    values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+    if {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    return None
+
+
+def highlighted(menu):
+    """Whether any window of an open menu shows a selected item (the blue highlight)."""
+    shot = screenshot()
+    for wid in menu:
+        box = window_geometry(wid)
+        if not box:
+            continue
+        left, top, width, height = box
+        for y in range(max(top, 0), min(top + height, SCREEN_H), 2):
+            for x in range(max(left, 0), min(left + width, SCREEN_W), 8):
+                r, g, b = shot(x, y)
+                if b > 220 and r < 90 and 120 < g < 180:
+                    return True
+    return False
+
+
+def menu_keys(menu, first, *rest, delay=60):
+    """Sends keys to a menu that has just opened. Under Wine a menu can be on the screen
+    a moment before its loop takes keys, and a key sent then is lost, not queued: the
+    first key is sent again until an item shows as selected, then the rest follow.
+    Without a window manager nothing may hold the X keyboard focus once a pet's window
+    has been made anew (a change of species does that): the menu is then given the
+    focus before the key is sent again."""
+    for attempt in range(4):
+        if attempt:
+            xdotool("windowfocus", sorted(menu)[0])
+        xdotool("key", first)
+        try:
+            wait_for("a selected menu item", lambda: highlighted(menu), timeout=1.5)
+            break
+        except AssertionError:
+            continue
+    else:
+        raise AssertionError("the menu took no keys")
+    if rest:
+        xdotool("key", "--delay", delay, *rest)
 
 
 PLAIN_TITLE = "plain window"
@@ -432,6 +476,7 @@ class Suite:
         self.exe = windows_build / "ToviLite.exe"
         self.testbed_exe = testbed_build / "ToviLite.exe"
         self.plain_window_exe = windows_build / "plain_window.exe"
+        self.testbed_exe = windows_build.parent / "windows-testbed" / "ToviLite.exe"
         self.shell_test = windows_build / "shell_test.exe"
         self.native_preview = linux_build / "tests" / "e2e" / "native_preview"
         self.shots = shots
@@ -612,10 +657,10 @@ class Suite:
         wid, geometry = min(windows.items(), key=lambda kv: kv[1][0])
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
-        self.open_menu(geometry)
+        menu = self.open_menu(geometry)
         screenshot(self.shots / "menu-open.png")
         # Items: "添加爬宠 · 2 / 6", "多宠物配置", "移除这只爬宠", ...
-        xdotool("key", "--delay", "60", "Down", "Down", "Down", "Return")
+        menu_keys(menu, "Down", "Down", "Down", "Return")
         wait_for("the removed pet's window to go", lambda: wid not in pet_windows())
         assert len(pet_windows()) == 1
         assert program.alive()
@@ -634,9 +679,9 @@ class Suite:
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
         moved = drag_pet(wid, geometry, -200, -150, steps=5)
-        self.open_menu(moved)
+        menu = self.open_menu(moved)
         # "退出绒绒湾" is the last item: Up from nothing selected wraps to it.
-        xdotool("key", "--delay", "60", "Up", "Return")
+        menu_keys(menu, "Up", "Return")
         assert program.wait(timeout=10) == 0
         pets = team_pets(read_team(d))
         assert len(pets) == 1, pets
@@ -736,10 +781,10 @@ class Suite:
         """Chooses the update check in the main pet's menu; returns the pet's window as it
         is now (a patrolling pet moves on between checks)."""
         geometry = next(iter(pet_windows().values()), geometry)
-        self.open_menu(geometry)
+        menu = self.open_menu(geometry)
         # "检查更新 · 轻量版 1.0" is the item before the last: Up from nothing selected
         # wraps to "退出绒绒湾", a second Up reaches it.
-        xdotool("key", "--delay", "60", "Up", "Up", "Return")
+        menu_keys(menu, "Up", "Up", "Return")
         return geometry
 
     def start_before_any_release(self):
@@ -844,9 +889,9 @@ class Suite:
                                    SCREEN_H - at[1]), "3a6ea5")
         wait_for("the pet to be covered", lambda: warm_pixels(screenshot(), *square) == 0)
         assert in_front(cover, main)
-        self.open_menu(beside)
+        menu = self.open_menu(beside)
         # "多宠物配置", then in its submenu past the three team commands to "定位 1".
-        xdotool("key", "--delay", "60", "Down", "Down", "Right", "Down", "Down", "Down", "Return")
+        menu_keys(menu, "Down", "Down", "Right", "Down", "Down", "Down", "Return")
         wait_for("the pet in front of the window",
                  lambda: warm_pixels(screenshot(), *square) > 1000)
         wait_for("its bubble", lambda: white_pixels(screenshot(), *bubble_of(at)) > 200)
@@ -906,9 +951,9 @@ class Suite:
             while now(x + 1, y) != wallpaper(x + 1, y):
                 x += 1
             before = all_windows()
-            self.open_menu(left_at, (x - 8, y))
+            menu = self.open_menu(left_at, (x - 8, y))
             # "换服装" and its submenu of outfits.
-            xdotool("key", "--delay", "60", *["Down"] * 5, "Right")
+            menu_keys(menu, "Down", *["Down"] * 4, "Right")
             wait_for("the submenu", lambda: len(all_windows() - before - set(pet_windows())) > 1)
             shot = self.shots / "desktop.png"
             screenshot(shot)
@@ -916,6 +961,164 @@ class Suite:
                 subprocess.run(["convert", str(shot), "-crop", PICTURE_CROP, "+repage",
                                 "-strip", str(self.picture)], check=True)
             xdotool("key", "Escape", "Escape")
+    # -- the web account, against the test bed's service
+
+    def signed_in_menu(self, geometry, ups):
+        """Opens the main pet's menu and chooses the item `ups` places from its end."""
+        menu = self.open_menu(geometry)
+        menu_keys(menu, "Up", *["Up"] * (ups - 1), "Return", delay=80)
+
+    def wait_for_sync(self, token, after):
+        """Waits for a sync call with this token after `after` requests in the log."""
+        return wait_for("a sync with the token", lambda: any(
+            testbed.bearer(r) == token for r in testbed.requests("/api/sync")[after:]),
+            timeout=20)
+
+    def pair(self, geometry, user, password, opened):
+        """Connects the web account from the menu and approves the code in the browser,
+        as a user does; returns the token the program then uses."""
+        before = len(testbed.requests("/api/sync"))
+        seen = opened.read_text(errors="replace") if opened.exists() else ""
+        # From the end: 退出绒绒湾, 检查更新 · 轻量版 1.0, 照片定制和宠物社区…, 连接网页账号.
+        self.signed_in_menu(geometry, 4)
+        link = wait_for("the pairing page to be opened", lambda: [
+            line.strip() for line in opened.read_text(errors="replace")[len(seen):].splitlines()
+            if "/?pair=" in line] if opened.exists() else None, timeout=20)[0]
+        assert link.startswith(testbed.origin() + "/?pair="), link
+        code = link.rsplit("=", 1)[1]
+        assert len(code) == 10 and all(c in "0123456789abcdefABCDEF" for c in code), code
+        testbed.approve(link, user, password)
+        syncs = wait_for("the program to use its token", lambda: [
+            r for r in testbed.requests("/api/sync")[before:] if testbed.bearer(r)], timeout=20)
+        return testbed.bearer(syncs[0])
+
+    def picture_pixels(self, geometry, colour):
+        """How many pixels of the window show the sheet's colour (within a few steps)."""
+        pixel = screenshot()
+        left, top, width, height = geometry
+        return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
+                   if 0 <= x < SCREEN_W and 0 <= y < SCREEN_H and
+                   all(abs(a - b) <= 6 for a, b in zip(pixel(x, y), colour)))
+
+    def add_listed_work(self, geometry):
+        """Chooses the first listed work in the main pet's add-pet submenu."""
+        menu = self.open_menu(geometry)
+        # 添加爬宠 -> its submenu: the three species, 复制当前伙伴, then "＋ " and the name.
+        menu_keys(menu, "Down", "Right", "Down", "Down", "Down", "Down", "Return", delay=80)
+
+    def start_account_program(self):
+        program = Program(self.testbed_exe)
+        windows = wait_for("the main pet", lambda: pet_windows() or None)
+        main_wid, main = max(windows.items(), key=lambda kv: kv[1][0])
+        wait_for("the main pet to be drawn",
+                 lambda: lit_pixels(screenshot(), main[0] + 100, main[1] + 100, 100, 100))
+        return program, main_wid, main
+
+    def test_account_pairing_picture_pets_sync_and_sign_out(self):
+        needs(*NEEDS_RENDERER)
+        if not testbed.active():
+            raise Skip("needs scripts/testbed")
+        if not self.testbed_exe.exists():
+            raise Skip("needs the windows-testbed build")
+        d = self.normal_data_dir()
+        shutil.rmtree(d, ignore_errors=True)
+        opened = self.scratch / "opened.txt"
+        testbed.log_opened_links(winpath(opened.parent) + "\\opened.txt")
+        user, password = "alice" + str(os.getpid()), "correct horse battery"
+        testbed.admin("user", user, "--password-stdin", stdin=password + "\n")
+        colour = (224, 80, 30)
+        sha = testbed.sheet(self.scratch / "sheet.png", colour)
+        work = testbed.admin("work", self.scratch / "sheet.png", "--name", "小橘", "--user", user)
+        testbed.hook("reset")
+
+        # Pairing from the menu; the token lives in the credential store only.
+        program, main_wid, main = self.start_account_program()
+        token = self.pair(main, user, password, opened)
+        assert token and testbed.credential_stored()
+        wait_for("the roster to be written", lambda: (d / "team.json").exists())
+        for f in d.iterdir():
+            assert token.encode() not in f.read_bytes(), f
+        screenshot(self.shots / "account-paired.png")
+        program.stop()
+
+        # Still signed in after a restart; the work is offered and becomes a picture pet.
+        testbed.hook("reset")
+        program, main_wid, main = self.start_account_program()
+        self.wait_for_sync(token, 0)
+        wait_for("the account's works", lambda: testbed.requests("/api/me"), timeout=20)
+        time.sleep(0.5)  # the reply reaches the menu at the next tick
+        self.add_listed_work(main)
+        windows = wait_for("the picture pet's window", lambda: len(pet_windows()) == 2 and pet_windows())
+        pic_wid, pic = next((w, g) for w, g in windows.items() if w != main_wid)
+        wait_for("the sprite on the screen", lambda: self.picture_pixels(pic, colour) > 500)
+        screenshot(self.shots / "account-picture-pet.png")
+        cached = d / f"art-{work}.png"
+        wait_for("the cached picture", lambda: cached.exists())
+        assert hashlib.sha256(cached.read_bytes()).hexdigest() == sha
+        art = testbed.requests(f"/api/art/{work}")
+        assert art and testbed.bearer(art[0]) == token
+        program.stop()
+
+        # Without the service the picture pet comes back from the cache.
+        for path in ("/api/me", "/api/sync", "/api/art/" + work, "/api/catalog"):
+            testbed.hook("script", {"path": path, "status": 503, "count": 1000})
+        program, main_wid, main = self.start_account_program()
+        windows = wait_for("both pets", lambda: len(pet_windows()) == 2 and pet_windows())
+        pic = next(g for w, g in windows.items() if w != main_wid)
+        wait_for("the cached sprite", lambda: self.picture_pixels(pic, colour) > 500)
+        program.stop()
+        testbed.hook("reset")
+
+        # An altered cache file is not shown.
+        data = bytearray(cached.read_bytes())
+        data[-1] ^= 1
+        cached.write_bytes(bytes(data))
+        program, main_wid, main = self.start_account_program()
+        time.sleep(3)
+        assert len(pet_windows()) == 1, pet_windows()
+        program.stop()
+
+        # The account's choice turns the main pet; a choice in the menu reaches the account.
+        program, main_wid, main = self.start_account_program()
+        self.wait_for_sync(token, 0)
+        testbed.hook("active", {"user": user, "id": work})
+        wait_for("the main pet to wear the picture",
+                 lambda: self.picture_pixels(pet_windows()[main_wid], colour) > 500, timeout=10)
+        assert hashlib.sha256(cached.read_bytes()).hexdigest() == sha
+        before = len(testbed.requests("/api/select"))
+        menu = self.open_menu(pet_windows()[main_wid])
+        # 添加爬宠, 多宠物配置, (separator) 切换桌宠 -> 吐司 · 柯基.
+        menu_keys(menu, "Down", "Down", "Down", "Right", "Return", delay=80)
+        chosen = wait_for("the choice to reach the service",
+                          lambda: testbed.requests("/api/select")[before:], timeout=10)
+        assert json.loads(chosen[0]["Body"]) == {"id": "toast"}, chosen[0]["Body"]
+        assert testbed.bearer(chosen[0]) == token
+        wait_for("the main pet to be a toast again",
+                 lambda: self.picture_pixels(pet_windows()[main_wid], colour) < 50)
+
+        # A revoked token signs out and takes the custom pets off the desktop.
+        self.add_listed_work(pet_windows()[main_wid])
+        wait_for("the picture pet again", lambda: len(pet_windows()) == 2)
+        testbed.hook("active", {"user": user, "id": work})
+        wait_for("the main pet to wear the picture again",
+                 lambda: self.picture_pixels(pet_windows()[main_wid], colour) > 500, timeout=10)
+        testbed.hook("revoke", {"user": user})
+        wait_for("the main pet back to a toast and the picture pet gone",
+                 lambda: len(pet_windows()) == 1 and
+                 self.picture_pixels(pet_windows()[main_wid], colour) < 50, timeout=10)
+        screenshot(self.shots / "account-revoked.png")
+        assert not testbed.credential_stored()
+        assert not testbed.requests("/api/logout")
+        wait_for("the cached picture to go", lambda: not cached.exists())
+
+        # Signing out from the menu tells the service, with the token.
+        token = self.pair(pet_windows()[main_wid], user, password, opened)
+        # From the end: 退出绒绒湾, 检查更新 · 轻量版 1.0, 照片定制和宠物社区…, 退出账号.
+        self.signed_in_menu(pet_windows()[main_wid], 4)
+        out = wait_for("the logout call", lambda: testbed.requests("/api/logout"), timeout=10)
+        assert testbed.bearer(out[0]) == token and json.loads(out[0]["Body"]) == {}
+        wait_for("the credential to go", lambda: not testbed.credential_stored())
+        program.stop()
 
     # -- preview
 
