@@ -1,10 +1,12 @@
 // The account replies ("me", "sync", "art/" + id and "community/" + id): any reply text
-// either fails or fills the record, a job never comes out marked as adopted, and a
-// record written back as JSON with the service's own keys decodes to the same record.
+// either fails or fills the record, a job never comes out marked as adopted, the works
+// offered are exactly the ready ones with a custom pet id, marked with their list, and
+// a record written back as JSON with the service's own keys decodes to the same record.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/hex.h"
 #include "cloud/account.h"
 #include "cloud/art.h"
 #include "cloud/transport.h"
@@ -32,6 +34,17 @@ void checkWorks(std::string_view text) {
   if (!decodeReply(text, works)) return;
   for (const std::vector<Job>* list : {&works.Jobs, &works.Adopted})
     for (const Job& j : *list) require(!j.Adopted);
+  const std::vector<Job> menu = offered(works);
+  size_t next = 0;
+  for (bool adopted : {false, true})
+    for (Job j : adopted ? works.Adopted : works.Jobs)
+      if (j.Status == "ready" && isID(j.ID)) {
+        j.Adopted = adopted;
+        require(next < menu.size() && same({j}, {menu[next]}));
+        ++next;
+      }
+  require(next == menu.size());
+  for (const Job& j : menu) require(isID(j.ID) && j.Status == "ready");
   accountWorks again;
   const std::string written =
       Json{{"Jobs", jobsJson(works.Jobs)}, {"Adopted", jobsJson(works.Adopted)}}.dump();
