@@ -2,6 +2,7 @@
 // frame sides, paint alone on a synthetic model (fast and reference), and blit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -9,9 +10,11 @@
 #include "main/catalogue.h"
 #include "main/pet.h"
 #include "native/tovi.h"
+#include "native/win32/scale.h"
 #include "render/atlas.h"
 #include "render/frame.h"
 #include "render/paint_reference.h"
+#include "render/pose.h"
 #include "render/rig.h"
 #include "synthetic_model.h"
 
@@ -69,6 +72,49 @@ BENCHMARK(paintBench<&paintReference>)
     ->Arg(840)
     ->Unit(benchmark::kMicrosecond);
 
+// paint and paintReference on the real draw list of a species in its astronaut outfit,
+// standing idle: the heaviest model, with the glass helmet.
+struct ModelScene {
+  std::vector<float> draws;
+  int32_t entries, cx, cy;
+};
+
+ModelScene astronautScene(size_t species, int32_t size) {
+  auto pet = newPet(std::string(petIds[species]));
+  pet->Suit = 6;
+  const double t = 12.3;
+  const ::Pose p = pose(*pet, size, size * 2 / 3, t);
+  const int64_t entries = poseModel(*pet, p, t);
+  ModelScene scene{{drawList, drawList + entries * drawEntryFloats}, static_cast<int32_t>(entries),
+                   static_cast<int32_t>(p.cx), static_cast<int32_t>(p.cy)};
+  return scene;
+}
+
+template <auto Paint>
+void modelBench(benchmark::State& state) {
+  const auto species = static_cast<size_t>(state.range(0));
+  const auto size = static_cast<int32_t>(state.range(1));
+  const ModelScene scene = astronautScene(species, size);
+  static std::vector<uint8_t> pixels(1024 * 1024 * 4);
+  for (auto _ : state) {
+    std::fill_n(pixels.begin(), static_cast<size_t>(size) * size * 4, 0);
+    Paint(rig.Mesh.data(), scene.draws.data(), scene.entries, pixels.data(), size, size * 2 / 3,
+          scene.cx, scene.cy);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetLabel(std::string(petIds[species]) + " astronaut");
+}
+
+void modelArguments(benchmark::internal::Benchmark* b) {
+  for (int species = 0; species < 3; ++species)
+    for (int size : sides) b->Args({species, size});
+}
+BENCHMARK(modelBench<&paint>)->Name("paintModel")->Apply(modelArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(modelBench<&paintReference>)
+    ->Name("paintReferenceModel")
+    ->Apply(modelArguments)
+    ->Unit(benchmark::kMicrosecond);
+
 void blitBench(benchmark::State& state) {
   // A 512-pixel sheet shown slightly turned, as during a shake.
   std::vector<uint8_t> sheet(512 * 512 * 4, 200);
@@ -83,6 +129,21 @@ void blitBench(benchmark::State& state) {
   }
 }
 BENCHMARK(blitBench)->Name("blit")->Unit(benchmark::kMicrosecond);
+
+// The shell's 2 x 2 shrink of a frame into a window bitmap: a pet of the default size
+// (frame 528, image 264) and the largest (frame 840 for an image of 480).
+void shrinkBench(benchmark::State& state) {
+  const auto src = static_cast<int32_t>(state.range(0)), side = static_cast<int32_t>(state.range(1));
+  std::vector<uint8_t> pixels(static_cast<size_t>(src) * src * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 >> 3);
+  const int32_t width = std::max(side, 300), height = side + 128;
+  std::vector<uint8_t> bitmap(static_cast<size_t>(width) * height * 4);
+  for (auto _ : state) {
+    shrink(pixels.data(), src, side, bitmap.data(), width, (width - side) / 2, (height - side) / 2);
+    benchmark::DoNotOptimize(bitmap.data());
+  }
+}
+BENCHMARK(shrinkBench)->Name("shrink")->Args({528, 264})->Args({840, 480})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,8 +10,8 @@ namespace {
 
 using namespace raster;
 
-// Three spare entries: the triangle stage works on four depth values at a time.
-float depthBuffer[maxSide * maxSide + 3];
+// Spare entries: the triangle stage works on up to eight depth values at a time.
+float depthBuffer[maxSide * maxSide + groupSpare];
 VertexTable vertices;
 
 // The depth buffer is 0 everywhere outside `dirty`, a box of a frame of side dirtySide:
@@ -26,7 +26,14 @@ void clearDepth() {
   dirty = Box{};
 }
 
+bool processorHasAvx2() {
+  __builtin_cpu_init();  // may run before the constructors that would do it
+  return __builtin_cpu_supports("avx2");
+}
+
 }  // namespace
+
+bool raster::wideFill = processorHasAvx2();
 
 void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixels, int32_t size,
            int32_t span, int32_t cx, int32_t cy) {
@@ -49,14 +56,21 @@ void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixe
     lightBlock(t, block + 2, nv, vertices);
 
     const float* index = block + 2 + static_cast<size_t>(std::max(nv, 0)) * vertexFloats;
+    const bool wide = wideFill;
     for (int32_t k = 0; k + 2 < ni; k += 3) {
       const int32_t i0 = static_cast<int32_t>(index[k]);
       const int32_t i1 = static_cast<int32_t>(index[k + 1]);
       const int32_t i2 = static_cast<int32_t>(index[k + 2]);
-      if (glass)
-        fillGlass(vertices, i0, i1, i2, target);
-      else
+      if (glass) {
+        if (wide)
+          fillGlassWide(vertices, i0, i1, i2, target);
+        else
+          fillGlass(vertices, i0, i1, i2, target);
+      } else if (wide) {
+        fillOpaqueWide(vertices, i0, i1, i2, colour, target);
+      } else {
         fillOpaque(vertices, i0, i1, i2, colour, target);
+      }
     }
   }
 }

@@ -1,7 +1,9 @@
 #include "render/png.h"
 
 #include <stb/stb_image_write.h>
+#include <zlib.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -21,6 +23,19 @@ uint8_t straight(uint8_t colour, uint8_t alpha) {
 
 }  // namespace
 
+unsigned char* deflateForPng(unsigned char* data, int length, int* outLength, int) {
+  if (length < 0) return nullptr;
+  uLongf room = compressBound(static_cast<uLong>(length));
+  auto* out = static_cast<unsigned char*>(std::malloc(room));
+  if (!out) return nullptr;
+  if (compress2(out, &room, data, static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) {
+    std::free(out);
+    return nullptr;
+  }
+  *outLength = static_cast<int>(room);
+  return out;
+}
+
 std::optional<std::string> encodePng(const uint8_t* bgra, int32_t side) {
   if (side <= 0) return std::nullopt;
   std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4);
@@ -31,6 +46,10 @@ std::optional<std::string> encodePng(const uint8_t* bgra, int32_t side) {
     rgba[i + 2] = straight(bgra[i + 0], alpha);
     rgba[i + 3] = alpha;
   }
+  // One filter for every row rather than the writer's trial of all five per row: the
+  // difference to the left neighbour suits the flat background and the smooth shading
+  // alike, at a fraction of the work.
+  stbi_write_force_png_filter = 1;
   std::string png;
   if (!stbi_write_png_to_func(append, &png, side, side, 4, rgba.data(), side * 4)) return std::nullopt;
   return png;

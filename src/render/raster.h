@@ -2,8 +2,8 @@
 // lighting) and the triangle stage (coverage, depth test, shading).
 //
 // Every value is computed in single precision in one fixed order, with no fused
-// multiply-add, so the 4-wide and the one-by-one vertex paths, and the Linux and
-// Windows builds, produce the same bits.
+// multiply-add, so the 4-wide and the one-by-one vertex paths, the 4-wide and the
+// 8-wide triangle stages, and the Linux and Windows builds, produce the same bits.
 #pragma once
 
 #include <cstdint>
@@ -45,15 +45,16 @@ void lightFour(const Transform& t, const float* vertices, VertexTable& out, int3
 // All nv vertices of a block: four at a time, the remainder one by one.
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
 
-// The image a triangle is filled into, with its depth buffer. The depth buffer holds
-// at least size * size + 3 floats: the triangle stage reads and writes four at a time
-// and may touch up to three entries past the last pixel.
 // A rectangle of pixels, first to last inclusive; empty when first > last.
 struct Box {
   int32_t rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
 };
 
-// The triangle stage grows `touched` to cover every depth value it may change.
+// The image a triangle is filled into, with its depth buffer. The depth buffer holds
+// at least size * size + groupSpare floats: the triangle stage reads and writes up to
+// eight at a time and may touch up to seven entries past the last pixel (rewriting
+// them unchanged). It grows `touched` to cover every depth value it may change.
+inline constexpr int32_t groupSpare = 7;
 struct Target {
   uint8_t* pixels;
   float* depth;
@@ -62,10 +63,21 @@ struct Target {
 };
 
 // Fills the triangle with corners i0, i1, i2 of the vertex table: an opaque part in
-// `colour` (0xRRGGBB), or glass.
+// `colour` (0xRRGGBB), or glass. Four pixels at a time.
 void fillOpaque(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour,
                 const Target& target);
 void fillGlass(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, const Target& target);
+
+// The same, eight pixels at a time with AVX2; the same bytes. Only for processors
+// that have it.
+void fillOpaqueWide(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour,
+                    const Target& target);
+void fillGlassWide(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2,
+                   const Target& target);
+
+// Whether paint uses the eight-lane triangle stage: true when the processor has AVX2.
+// Tests clear it to check the four-lane path.
+extern bool wideFill;
 
 // Truncates toward zero, pinned to +-2^30 so coordinates far off screen cannot overflow.
 inline int32_t truncate(float f) {

@@ -68,13 +68,54 @@ def xdotool(*args):
 def pet_windows():
     """The pet windows on the screen: {id: (left, top, width, height)}."""
     found = xdotool("search", "--onlyvisible", "--name", TITLE).stdout.split()
-    out = {}
-    for wid in found:
-        shell = xdotool("getwindowgeometry", "--shell", wid).stdout
-        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
-        if {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
-            out[wid] = tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-    return out
+    boxes = {wid: window_geometry(wid) for wid in found}
+    return {wid: box for wid, box in boxes.items() if box}
+
+
+def window_geometry(wid):
+    shell = xdotool("getwindowgeometry", "--shell", wid).stdout
+    values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+    if {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    return None
+
+
+def highlighted(menu):
+    """Whether any window of an open menu shows a selected item (the blue highlight)."""
+    shot = screenshot()
+    for wid in menu:
+        box = window_geometry(wid)
+        if not box:
+            continue
+        left, top, width, height = box
+        for y in range(max(top, 0), min(top + height, SCREEN_H), 2):
+            for x in range(max(left, 0), min(left + width, SCREEN_W), 8):
+                r, g, b = shot(x, y)
+                if b > 220 and r < 90 and 120 < g < 180:
+                    return True
+    return False
+
+
+def menu_keys(menu, first, *rest, delay=60):
+    """Sends keys to a menu that has just opened. Under Wine a menu can be on the screen
+    a moment before its loop takes keys, and a key sent then is lost, not queued: the
+    first key is sent again until an item shows as selected, then the rest follow.
+    Without a window manager nothing may hold the X keyboard focus once a pet's window
+    has been made anew (a change of species does that): the menu is then given the
+    focus before the key is sent again."""
+    for attempt in range(4):
+        if attempt:
+            xdotool("windowfocus", sorted(menu)[0])
+        xdotool("key", first)
+        try:
+            wait_for("a selected menu item", lambda: highlighted(menu), timeout=1.5)
+            break
+        except AssertionError:
+            continue
+    else:
+        raise AssertionError("the menu took no keys")
+    if rest:
+        xdotool("key", "--delay", delay, *rest)
 
 
 PLAIN_TITLE = "plain window"
@@ -533,10 +574,10 @@ class Suite:
         wid, geometry = min(windows.items(), key=lambda kv: kv[1][0])
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
-        self.open_menu(geometry)
+        menu = self.open_menu(geometry)
         screenshot(self.shots / "menu-open.png")
         # Items: "添加爬宠 · 2 / 6", "多宠物配置", "移除这只爬宠", ...
-        xdotool("key", "--delay", "60", "Down", "Down", "Down", "Return")
+        menu_keys(menu, "Down", "Down", "Down", "Return")
         wait_for("the removed pet's window to go", lambda: wid not in pet_windows())
         assert len(pet_windows()) == 1
         assert program.alive()
@@ -555,9 +596,9 @@ class Suite:
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
         moved = drag_pet(wid, geometry, -200, -150, steps=5)
-        self.open_menu(moved)
+        menu = self.open_menu(moved)
         # "退出绒绒湾" is the last item: Up from nothing selected wraps to it.
-        xdotool("key", "--delay", "60", "Up", "Return")
+        menu_keys(menu, "Up", "Return")
         assert program.wait(timeout=10) == 0
         pets = team_pets(read_team(d))
         assert len(pets) == 1, pets
@@ -597,9 +638,9 @@ class Suite:
                                    SCREEN_H - at[1]), "3a6ea5")
         wait_for("the pet to be covered", lambda: warm_pixels(screenshot(), *square) == 0)
         assert in_front(cover, main)
-        self.open_menu(beside)
+        menu = self.open_menu(beside)
         # "多宠物配置", then in its submenu past the three team commands to "定位 1".
-        xdotool("key", "--delay", "60", "Down", "Down", "Right", "Down", "Down", "Down", "Return")
+        menu_keys(menu, "Down", "Down", "Right", "Down", "Down", "Down", "Return")
         wait_for("the pet in front of the window",
                  lambda: warm_pixels(screenshot(), *square) > 1000)
         wait_for("its bubble", lambda: white_pixels(screenshot(), *bubble_of(at)) > 200)
@@ -659,9 +700,9 @@ class Suite:
             while now(x + 1, y) != wallpaper(x + 1, y):
                 x += 1
             before = all_windows()
-            self.open_menu(left_at, (x - 8, y))
+            menu = self.open_menu(left_at, (x - 8, y))
             # "换服装" and its submenu of outfits.
-            xdotool("key", "--delay", "60", *["Down"] * 5, "Right")
+            menu_keys(menu, "Down", *["Down"] * 4, "Right")
             wait_for("the submenu", lambda: len(all_windows() - before - set(pet_windows())) > 1)
             shot = self.shots / "desktop.png"
             screenshot(shot)
@@ -673,8 +714,8 @@ class Suite:
 
     def signed_in_menu(self, geometry, ups):
         """Opens the main pet's menu and chooses the item `ups` places from its end."""
-        self.open_menu(geometry)
-        xdotool("key", "--delay", "80", *["Up"] * ups, "Return")
+        menu = self.open_menu(geometry)
+        menu_keys(menu, "Up", *["Up"] * (ups - 1), "Return", delay=80)
 
     def wait_for_sync(self, token, after):
         """Waits for a sync call with this token after `after` requests in the log."""
@@ -710,9 +751,9 @@ class Suite:
 
     def add_listed_work(self, geometry):
         """Chooses the first listed work in the main pet's add-pet submenu."""
-        self.open_menu(geometry)
+        menu = self.open_menu(geometry)
         # 添加爬宠 -> its submenu: the three species, 复制当前伙伴, then "＋ " and the name.
-        xdotool("key", "--delay", "80", "Down", "Right", "Down", "Down", "Down", "Down", "Return")
+        menu_keys(menu, "Down", "Right", "Down", "Down", "Down", "Down", "Return", delay=80)
 
     def start_account_program(self):
         program = Program(self.testbed_exe)
@@ -794,9 +835,9 @@ class Suite:
                  lambda: self.picture_pixels(pet_windows()[main_wid], colour) > 500, timeout=10)
         assert hashlib.sha256(cached.read_bytes()).hexdigest() == sha
         before = len(testbed.requests("/api/select"))
-        self.open_menu(pet_windows()[main_wid])
+        menu = self.open_menu(pet_windows()[main_wid])
         # 添加爬宠, 多宠物配置, (separator) 切换桌宠 -> 吐司 · 柯基.
-        xdotool("key", "--delay", "80", "Down", "Down", "Down", "Right", "Return")
+        menu_keys(menu, "Down", "Down", "Down", "Right", "Return", delay=80)
         chosen = wait_for("the choice to reach the service",
                           lambda: testbed.requests("/api/select")[before:], timeout=10)
         assert json.loads(chosen[0]["Body"]) == {"id": "toast"}, chosen[0]["Body"]

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "native/win32/scale.h"
@@ -95,3 +96,37 @@ TEST(Shrink, KeepsPremultipliedColourAtOrBelowAlpha) {
 }
 
 }  // namespace
+
+// The vector form against the byte formula, on random images at the sides the desktop
+// uses (a frame twice the image, and one capped at 840), at odd sides that leave a
+// remainder of columns, and wider than the column table.
+TEST(Shrink, MatchesTheByteFormulaAtEverySide) {
+  struct Sides {
+    int src, side;
+  };
+  const Sides cases[] = {{288, 144}, {840, 480}, {958, 479}, {840, 421}, {5, 3},
+                         {7, 4},     {9, 5},     {13, 7},   {2100, 2049}};
+  uint32_t seed = 777;
+  for (const Sides& c : cases) {
+    SCOPED_TRACE(std::to_string(c.src) + " to " + std::to_string(c.side));
+    std::vector<uint8_t> pixels(size_t(c.src) * c.src * 4);
+    for (uint8_t& b : pixels) {
+      seed = seed * 1103515245u + 12345u;
+      b = uint8_t(seed >> 23);
+    }
+    const int width = c.side + 3, left = 2, top = 1;
+    std::vector<uint8_t> dst(size_t(width) * (c.side + 2) * 4, 0);
+    shrink(pixels.data(), c.src, c.side, dst.data(), width, left, top);
+    int wrong = 0;
+    for (int i = 0; i < c.side; ++i)
+      for (int j = 0; j < c.side; ++j) {
+        const size_t sy = size_t(i) * c.src / c.side, sx = size_t(j) * c.src / c.side;
+        for (int k = 0; k < 4; ++k) {
+          auto at = [&](size_t y, size_t x) { return pixels[(y * c.src + x) * 4 + k]; };
+          const int expected = (at(sy, sx) + at(sy, sx + 1) + at(sy + 1, sx) + at(sy + 1, sx + 1) + 2) / 4;
+          wrong += dst[((size_t(top) + i) * width + left + j) * 4 + k] != expected;
+        }
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}

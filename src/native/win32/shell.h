@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 // One pet's layered window and the bitmap it is drawn from.
 struct petWindow {
@@ -16,6 +17,13 @@ struct petWindow {
   int32_t width;
   int32_t height;
   int32_t topState;  // topmost value last applied; -1 on a new window, 0 when cleared
+  // What the window shows, pixel for pixel, and where; empty until the first frame is
+  // presented and after a failed one.
+  std::vector<uint32_t> shown;
+  int32_t shownLeft;
+  int32_t shownTop;
+  // The side of the image outside which the bitmap is all zero; 0 when unknown.
+  int32_t clearAround;
 };
 
 // One entry per roster slot; the slot number is also stored in the window's user data.
@@ -50,6 +58,14 @@ LRESULT CALLBACK petWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 // Destroys the entry's window and its bitmap and device context, then zeroes it.
 void releasePetWindow(petWindow& entry);
 
+// Clears the entry's bitmap for a frame with an image of `side` and, when `bubble`, a
+// speech bubble; skips what is already clear.
+void clearForFrame(petWindow& entry, int32_t side, bool bubble);
+
+// Presents the entry's bitmap at (screenLeft, screenTop) as the window's content: only
+// the rectangle that differs from what the window shows, or nothing when no pixel does.
+void present(petWindow& entry, int32_t screenLeft, int32_t screenTop);
+
 // A held pet's window goes to the front of the topmost windows until the hold ends;
 // then a pet not kept on top returns to the normal windows, in front of them. Neither
 // activates the window.
@@ -66,4 +82,7 @@ void drawBubble(petWindow& entry, const char* text, bool below, int32_t screenLe
 using PlaceWindowFn = BOOL(WINAPI*)(HWND, HWND, int, int, int, int, UINT);
 using ShellOpenFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
 extern PlaceWindowFn placeWindow;
+// The layered window update of present, which tests watch for the rectangles pushed.
+using PresentFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+extern PresentFn presentWindow;
 extern ShellOpenFn shellOpen;

@@ -21,6 +21,7 @@ void releaseBitmap(petWindow& entry) {
   entry.bitmap = nullptr;
   entry.oldBitmap = nullptr;
   entry.bits = nullptr;
+  entry.clearAround = 0;
 }
 
 // Makes sure the entry has a width x height DIB section selected into a memory DC.
@@ -85,18 +86,13 @@ extern "C" void toviShow(int32_t slot, int32_t x, int32_t y, int32_t size, int32
                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
   }
 
-  std::memset(entry.bits, 0, size_t(frame.width) * size_t(frame.height) * 4);
+  clearForFrame(entry, side, *text != 0);
   if (side > 0)
     shrink(pixels, src, side, entry.bits, frame.width, (frame.width - side) / 2,
            (frame.height - side) / 2);
   if (*text) drawBubble(entry, text, below != 0, frame.left);
 
-  POINT at{frame.left, frame.top};
-  SIZE extent{frame.width, frame.height};
-  POINT origin{0, 0};
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(entry.window, nullptr, &at, &extent, entry.memDC, &origin, 0, &blend,
-                      ULW_ALPHA);
+  present(entry, frame.left, frame.top);
   if (!IsWindowVisible(entry.window)) ShowWindow(entry.window, SW_SHOWNOACTIVATE);
 }
 

@@ -5,6 +5,7 @@
 #include "allocation_counter.h"
 #include "native/tovi.h"
 #include "render/paint_reference.h"
+#include "render/raster.h"
 #include "scene.h"
 
 namespace {
@@ -33,6 +34,20 @@ struct Case {
   uint8_t background;
 };
 
+// Runs `check` with each triangle stage the processor can run: four lanes, and eight
+// when it has AVX2.
+template <typename Check>
+void eachStage(Check check) {
+  const bool hasWide = raster::wideFill;
+  for (bool wide : {false, true}) {
+    if (wide && !hasWide) continue;
+    SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+    raster::wideFill = wide;
+    check();
+    raster::wideFill = hasWide;
+  }
+}
+
 TEST(PaintMatchesReference, RandomScenesByteForByte) {
   const Case cases[] = {
       {840, 560, 420, 430, 1, 0},    {528, 352, 264, 264, 2, 0},  {1024, 682, 512, 500, 3, 0},
@@ -45,12 +60,15 @@ TEST(PaintMatchesReference, RandomScenesByteForByte) {
     SCOPED_TRACE(c.seed);
     std::mt19937 random(c.seed);
     Scene scene = randomModel(random, 70);
-    Image fast(c.size, c.background), plain(c.size, c.background);
-    paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), c.size, c.span,
-          c.cx, c.cy);
+    Image plain(c.size, c.background);
     paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
                    c.size, c.span, c.cx, c.cy);
-    ASSERT_EQ(fast.bytes, plain.bytes);
+    eachStage([&] {
+      Image fast(c.size, c.background);
+      paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), c.size,
+            c.span, c.cx, c.cy);
+      ASSERT_EQ(fast.bytes, plain.bytes);
+    });
   }
 }
 
@@ -66,15 +84,17 @@ TEST(PaintMatchesReference, EachFrameStartsFromAnEmptyDepthBuffer) {
                           {64, 32, 32},     {1024, 100, 900}};
   std::mt19937 random(21);
   Scene scene = randomModel(random, 40);
-  for (const Frame& f : frames) {
-    SCOPED_TRACE(f.size * 10000 + f.cx);
-    Image fast(f.size), plain(f.size);
-    paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), f.size,
-          f.size * 2 / 3, f.cx, f.cy);
-    paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
-                   f.size, f.size * 2 / 3, f.cx, f.cy);
-    ASSERT_EQ(fast.bytes, plain.bytes);
-  }
+  eachStage([&] {
+    for (const Frame& f : frames) {
+      SCOPED_TRACE(f.size * 10000 + f.cx);
+      Image fast(f.size), plain(f.size);
+      paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), f.size,
+            f.size * 2 / 3, f.cx, f.cy);
+      paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
+                     f.size, f.size * 2 / 3, f.cx, f.cy);
+      ASSERT_EQ(fast.bytes, plain.bytes);
+    }
+  });
 }
 
 TEST(PaintMatchesReference, DrawsSomethingToCompare) {

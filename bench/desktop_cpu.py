@@ -1,0 +1,124 @@
+"""The desktop's cost: starts ToviLite.exe --bench N under Wine on the current X display
+and reports, over a fixed time, the CPU used by the program, by wineserver and by the X
+server, each as a percentage of one core, and the program's peak memory.
+
+Run through bench/desktop_cpu.sh, which makes the Wine prefix and the Xvfb display.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User plus system time of a process so far, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def peak_memory_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def processes_of_prefix(prefix):
+    """(pid, name) of every process running with our WINEPREFIX: other people's Wine
+    programs on the same machine are not ours to count."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        pid = int(entry)
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+            if ("WINEPREFIX=" + prefix).encode() not in env:
+                continue
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                argv = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
+        except OSError:
+            continue
+        if not argv:
+            continue
+        name = os.path.basename(argv[0].replace("\\", "/"))
+        found.append((pid, name))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--pets", type=int, default=6)
+    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--settle", type=float, default=10.0,
+                        help="seconds to wait after start before measuring")
+    parser.add_argument("--xserver", type=int, required=True, help="pid of the X server")
+    args = parser.parse_args()
+
+    prefix = os.environ["WINEPREFIX"]
+    data = tempfile.mkdtemp(prefix="tovi-bench-")
+    windows_data = subprocess.run(["winepath", "-w", data], capture_output=True,
+                                  text=True).stdout.strip()
+    program = subprocess.Popen(["wine", args.exe, "--bench", str(args.pets), windows_data],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(args.settle)
+        if program.poll() is not None:
+            print("ToviLite.exe ended early (status %d)" % program.returncode, file=sys.stderr)
+            return 1
+        watched = [(pid, name) for pid, name in processes_of_prefix(prefix) if pid != args.xserver]
+        watched.append((args.xserver, "X server"))
+        start = {}
+        for pid, name in watched:
+            try:
+                start[pid] = cpu_seconds(pid)
+            except OSError:
+                pass
+        began = time.monotonic()
+        time.sleep(args.seconds)
+        elapsed = time.monotonic() - began
+        used = {}
+        peak = 0
+        for pid, name in watched:
+            if pid not in start:
+                continue
+            try:
+                used[(pid, name)] = cpu_seconds(pid) - start[pid]
+                if name.lower() == "tovilite.exe":
+                    peak = max(peak, peak_memory_kib(pid))
+            except OSError:
+                pass
+    finally:
+        program.terminate()
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+        shutil.rmtree(data, ignore_errors=True)
+
+    def percent(pred):
+        return 100.0 * sum(s for (pid, name), s in used.items() if pred(name)) / elapsed
+
+    program_cpu = percent(lambda n: n.lower() == "tovilite.exe")
+    server_cpu = percent(lambda n: n.startswith("wineserver"))
+    x_cpu = percent(lambda n: n == "X server")
+    other_cpu = percent(lambda n: n.lower() != "tovilite.exe" and not n.startswith("wineserver") and n != "X server")
+    print("pets %d, %.0f s measured after %.0f s" % (args.pets, elapsed, args.settle))
+    print("  ToviLite.exe      %6.2f %% of one core" % program_cpu)
+    print("  wineserver        %6.2f %%" % server_cpu)
+    print("  X server          %6.2f %%" % x_cpu)
+    print("  total             %6.2f %%" % (program_cpu + server_cpu + x_cpu))
+    print("  other Wine tasks  %6.2f %% (services, explorer; not in the total)" % other_cpu)
+    print("  peak memory of ToviLite.exe %.1f MiB" % (peak / 1024.0))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,157 @@
+// The set-up of one triangle shared by the 4-wide and the 8-wide triangle stages: its
+// corners, its clipped bounding box, and for every row the run of columns that can
+// hold a drawn pixel, so the scan skips the empty parts of the box before any pixel
+// work.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "render/raster.h"
+
+namespace raster {
+
+// One side of a triangle as a bound on the column offset c = col - colFirst of a row at
+// offset r = row - rowFirst: c <= base + slope * r (an upper bound) or c >= base + slope
+// * r (a lower one). `level` is set instead when the side runs along the rows: then
+// the whole row is out when level + levelSlope * r < 0.
+struct SideBound {
+  enum Kind { upper, lower, level } kind;
+  double base, slope;
+};
+
+struct Setup {
+  float x0, y0, e1x, e1y, e2x, e2y, area;
+  float d0, d1, d2;
+  int32_t rowFirst, rowLast, colFirst, colLast;
+  // True when the rows are narrowed to the bounds below: the box is wider than one
+  // group of pixels and the corners are near enough for every numerator to stay finite.
+  bool narrowed;
+  SideBound sides[3];
+};
+
+// Where the three weights can be 0 or more, from the weight numerators
+//   nu = dx * e2y - dy * e2x,  nv = dy * e1x - dx * e1y,  with area < 0,
+// computed in single precision per pixel:
+// - u >= 0 needs nu <= -area * 2^-100: a larger numerator divided by the negative
+//   area gives a quotient below -2^-100, which no rounding brings back to 0;
+// - v >= 0 likewise needs nv <= -area * 2^-100;
+// - w = 1 - u - v >= 0 needs nu + nv >= area * (1 + 2^-18): a smaller sum makes u + v
+//   exceed 1 by far more than u, v and 1 - u can be rounded.
+// The single-precision numerators differ from the exact ones by less than
+// 2^-21 * (|dx * e2y| + |dy * e2x|) and the like, so the bounds below use the exact
+// values (in double precision, relative to the box's corner so no term is large) with
+// a margin of 2^-18 of those magnitudes: a column outside them is outside for
+// certain, whatever the rounding of the per-pixel arithmetic.
+[[gnu::always_inline]] inline void boundSides(Setup& s) {
+  const double x0 = s.x0, y0 = s.y0;
+  const double e1x = s.e1x, e1y = s.e1y, e2x = s.e2x, e2y = s.e2y;
+  const double left = s.colFirst + 0.5 - x0, right = s.colLast + 0.5 - x0;
+  const double top = s.rowFirst + 0.5 - y0, bottom = s.rowLast + 0.5 - y0;
+  const double reachX = std::max(std::abs(left), std::abs(right));
+  const double reachY = std::max(std::abs(top), std::abs(bottom));
+  const double scaleU = reachX * std::abs(e2y) + reachY * std::abs(e2x);
+  const double scaleV = reachX * std::abs(e1y) + reachY * std::abs(e1x);
+  const double tiny = 0x1p-120;  // covers products rounded in the subnormal range
+  const double beyond = -static_cast<double>(s.area) * 0x1p-100;
+  const double farBeyond = static_cast<double>(s.area) * (1.0 + 0x1p-18);
+  // Each side as a * c + (p + q * r) >= 0, with nu = (left + c) * e2y - (top + r) * e2x:
+  //   u side: -nu + beyond + margin >= 0
+  //   v side: -nv + beyond + margin >= 0
+  //   w side: nu + nv - farBeyond + margin >= 0
+  const double a[3] = {-e2y, e1y, e2y - e1y};
+  const double q[3] = {e2x, -e1x, e1x - e2x};
+  const double marginU = scaleU * 0x1p-18 + tiny, marginV = scaleV * 0x1p-18 + tiny;
+  const double p[3] = {
+      -(left * e2y - top * e2x) + beyond + marginU,
+      -(top * e1x - left * e1y) + beyond + marginV,
+      (left * e2y - top * e2x) + (top * e1x - left * e1y) - farBeyond +
+          (scaleU + scaleV) * 0x1p-17 + tiny,
+  };
+  for (int k = 0; k < 3; ++k) {
+    SideBound& b = s.sides[k];
+    if (a[k] == 0.0) {
+      b = {SideBound::level, p[k], q[k]};
+    } else {
+      // a * c >= -(p + q * r): c >= -(p + q r) / a for a > 0, c <= -(p + q r) / a else.
+      b = {a[k] > 0 ? SideBound::lower : SideBound::upper, -p[k] / a[k], -q[k] / a[k]};
+    }
+  }
+}
+
+// False when the triangle is drawn nowhere: it faces away, is a sliver, or misses the
+// frame. `group` is the number of pixels the scan handles at once.
+[[gnu::always_inline]] inline bool setUp(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t size,
+                  int32_t group, Setup& s) {
+  float x0 = v.x[i0], y0 = v.y[i0], x1 = v.x[i1], y1 = v.y[i1], x2 = v.x[i2], y2 = v.y[i2];
+  s.x0 = x0;
+  s.y0 = y0;
+  s.e1x = x1 - x0;
+  s.e1y = y1 - y0;
+  s.e2x = x2 - x0;
+  s.e2y = y2 - y0;
+  s.area = s.e1x * s.e2y - s.e2x * s.e1y;
+  // Counter-clockwise on screen (negative area, y down) are the front faces.
+  if (!(s.area < -0.000001f)) return false;
+  int32_t tx0 = truncate(x0), tx1 = truncate(x1), tx2 = truncate(x2);
+  int32_t ty0 = truncate(y0), ty1 = truncate(y1), ty2 = truncate(y2);
+  s.rowFirst = std::max(0, std::min({ty0, ty1, ty2}));
+  s.rowLast = std::min(size - 1, std::max({ty0, ty1, ty2}));
+  s.colFirst = std::max(0, std::min({tx0, tx1, tx2}));
+  s.colLast = std::min(size - 1, std::max({tx0, tx1, tx2}));
+  if (s.rowFirst > s.rowLast || s.colFirst > s.colLast) return false;
+  s.d0 = v.depth[i0];
+  s.d1 = v.depth[i1];
+  s.d2 = v.depth[i2];
+  const float reach = 16777216.0f;  // 2^24 pixels
+  s.narrowed = s.colLast - s.colFirst >= group && std::abs(x0) < reach && std::abs(y0) < reach &&
+               std::abs(x1) < reach && std::abs(y1) < reach && std::abs(x2) < reach &&
+               std::abs(y2) < reach;
+  if (s.narrowed) boundSides(s);
+  return true;
+}
+
+// The columns of `row` that may hold a drawn pixel, first to last; false when none.
+// Each bound is widened by a column, which covers the rounding of the division.
+[[gnu::always_inline]] inline bool rowSpan(const Setup& s, int32_t row, int32_t& first, int32_t& last) {
+  if (!s.narrowed) {
+    first = s.colFirst;
+    last = s.colLast;
+    return true;
+  }
+  const double r = row - s.rowFirst;
+  const double width = s.colLast - s.colFirst;
+  double lo = -1.0, hi = width + 1.0;
+  for (const SideBound& b : s.sides) {
+    const double at = b.base + b.slope * r;
+    if (b.kind == SideBound::upper)
+      hi = std::min(hi, at);
+    else if (b.kind == SideBound::lower)
+      lo = std::max(lo, at);
+    else if (at < 0.0)
+      return false;
+  }
+  // NaN cannot arise: every term is finite when the corners are near.
+  if (!(lo <= hi)) return false;
+  // Both lie in [-1, width + 1]: truncation of the shifted value is a floor.
+  const int32_t c0 = static_cast<int32_t>(lo + 1.0) - 1 - 1;   // ceil(lo) - 1 or less
+  const int32_t c1 = static_cast<int32_t>(hi + 1.0) - 1 + 1;   // floor(hi) + 1
+  first = s.colFirst + std::max(c0, 0);
+  last = s.colFirst + std::min(c1, s.colLast - s.colFirst);
+  return first <= last;
+}
+
+// Grows the box of changed depth values by the triangle's box.
+inline void touch(Box& touched, const Setup& s) {
+  if (touched.rowFirst > touched.rowLast) {
+    touched = {s.rowFirst, s.rowLast, s.colFirst, s.colLast};
+    return;
+  }
+  touched.rowFirst = std::min(touched.rowFirst, s.rowFirst);
+  touched.rowLast = std::max(touched.rowLast, s.rowLast);
+  touched.colFirst = std::min(touched.colFirst, s.colFirst);
+  touched.colLast = std::max(touched.colLast, s.colLast);
+}
+
+}  // namespace raster
