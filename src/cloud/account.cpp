@@ -25,6 +25,17 @@ bool decode(const Json* value, syncState& state) {
   return members(value, bindField("Active", state.Active), bindField("Rev", state.Rev));
 }
 
+std::vector<Job> offered(const accountWorks& works) {
+  std::vector<Job> jobs;
+  for (bool adopted : {false, true})
+    for (Job job : adopted ? works.Adopted : works.Jobs) {
+      if (job.Status != "ready" || !isID(job.ID)) continue;
+      job.Adopted = adopted;
+      jobs.push_back(std::move(job));
+    }
+  return jobs;
+}
+
 namespace {
 
 void say(const std::string& line) {
@@ -39,15 +50,9 @@ void applyWorks(const std::string& token, const Result<accountWorks>& reply, boo
     if (announce) say("暂时无法刷新");
     return;
   }
-  cloudJobs.clear();
+  cloudJobs = offered(*reply);
   std::set<std::string> ready;
-  for (bool adopted : {false, true})
-    for (Job job : adopted ? reply->Adopted : reply->Jobs) {
-      if (job.Status != "ready" || !isID(job.ID)) continue;
-      job.Adopted = adopted;
-      ready.insert(job.ID);
-      cloudJobs.push_back(std::move(job));
-    }
+  for (const Job& job : cloudJobs) ready.insert(job.ID);
   for (int64_t slot = 1; slot < static_cast<int64_t>(roster.size()); ++slot) {
     const PetRef& p = roster[slot];
     if (!p || !isID(p->ID) || ready.contains(p->ID)) continue;

@@ -25,6 +25,10 @@ bool decode(const Json* value, Job& job);
 bool decode(const Json* value, accountWorks& works);
 bool decode(const Json* value, syncState& state);
 
+// The works the add-pet menu offers: the ready ones with a custom pet id, the user's own
+// first, each marked with the list it came from.
+std::vector<Job> offered(const accountWorks& works);
+
 // A non-adopted custom pet missing from a job list this long may only have fallen off
 // its end, so it is removed only once the service says its work is gone.
 inline constexpr size_t longJobList = 60;

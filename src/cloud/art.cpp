@@ -43,32 +43,41 @@ std::filesystem::path fileOf(const std::string& id) {
   return dataDir / fromUtf8(std::string(cachePrefix) + id + std::string(cacheSuffix));
 }
 
-Result<Asset> fetchArt(const std::string& id, const std::string& token) {
+std::shared_ptr<const Atlas> checkedPic(std::string_view raw, std::string_view hash) {
+  if (sum(raw) != hash) return nullptr;
+  return atlas(raw);
+}
+
+Result<Asset> openArt(const std::string& id, const artInfo& info, std::string_view file) {
   const auto refuse = std::unexpected(errInvalid);
-  if (!isID(id)) return refuse;
-  Result<artInfo> info = token.empty() ? api<artInfo>("community/" + id, "")
-                                       : api<artInfo>("art/" + id, token);
-  if (!info) return std::unexpected(info.error());
-  Result<std::string> file = remote(info->URL, artCap);
-  if (!file || file->size() < nonceBytes + tagBytes) return refuse;
-  std::optional<Bytes> key = fromHex(info->Unlock);
+  if (file.size() < nonceBytes + tagBytes) return refuse;
+  std::optional<Bytes> key = fromHex(info.Unlock);
   if (!key || key->size() != 32) return refuse;
-  std::span<const uint8_t> sealed = bytesOf(*file);
+  std::span<const uint8_t> sealed = bytesOf(file);
   std::optional<Bytes> plain = openAesGcm(*key, sealed.first(nonceBytes), bytesOf(id),
                                           sealed.subspan(nonceBytes));
   if (!plain) return refuse;
   std::string raw(plain->begin(), plain->end());
-  if (sum(raw) != info->Sha) return refuse;
-  std::shared_ptr<const Atlas> pic = atlas(raw);
+  std::shared_ptr<const Atlas> pic = checkedPic(raw, info.Sha);
   if (!pic) return refuse;
-  return Asset{pic, info->Name, info->Sha, info->Design.Moves, false, std::move(raw)};
+  return Asset{pic, info.Name, info.Sha, info.Design.Moves, false, std::move(raw)};
+}
+
+Result<Asset> fetchArt(const std::string& id, const std::string& token) {
+  if (!isID(id)) return std::unexpected(errInvalid);
+  Result<artInfo> info = token.empty() ? api<artInfo>("community/" + id, "")
+                                       : api<artInfo>("art/" + id, token);
+  if (!info) return std::unexpected(info.error());
+  Result<std::string> file = remote(info->URL, artCap);
+  if (!file) return std::unexpected(errInvalid);
+  return openArt(id, *info, *file);
 }
 
 std::shared_ptr<const Atlas> cachePic(const std::string& id, const std::string& hash) {
   if (!isID(id)) return nullptr;
   std::optional<std::string> raw = readFile(fileOf(id));
-  if (!raw || sum(*raw) != hash) return nullptr;
-  return atlas(*raw);
+  if (!raw) return nullptr;
+  return checkedPic(*raw, hash);
 }
 
 void prune() {

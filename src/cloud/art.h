@@ -41,6 +41,14 @@ std::string sum(std::string_view bytes);
 // The cache file of custom pet `id` in dataDir.
 std::filesystem::path fileOf(const std::string& id);
 
+// The picture in `raw` when its SHA-256 is `hash` and it decodes, else nothing.
+std::shared_ptr<const Atlas> checkedPic(std::string_view raw, std::string_view hash);
+
+// Decrypts and verifies `file`, work `id`'s encrypted picture as the file host served
+// it (nonce, ciphertext, tag), with the key and hash from `info`: errInvalid for
+// anything that does not check out.
+Result<Asset> openArt(const std::string& id, const artInfo& info, std::string_view file);
+
 // Downloads, decrypts and verifies work `id`: the user's own with a token, a public
 // community work without. Background tasks only.
 Result<Asset> fetchArt(const std::string& id, const std::string& token);
