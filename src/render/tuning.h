@@ -12,6 +12,8 @@ struct tuning {
   double Tilt = 0;     // head tilt at rest, radians about the view axis
   double Waving = 0;   // swing amplitude of the raised arm, radians
   double Ear = 0;      // swing amplitude of the ears, radians
+
+  bool operator==(const tuning&) const = default;
 };
 
 // The live table, row i for species i: starts as the built-in one, and a tuning pack

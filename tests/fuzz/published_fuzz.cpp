@@ -12,15 +12,6 @@
 
 namespace {
 
-bool same(const std::vector<tuning>& a, const std::vector<tuning>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].ID != b[i].ID || a[i].Coat != b[i].Coat || a[i].Accent != b[i].Accent ||
-        a[i].Tilt != b[i].Tilt || a[i].Waving != b[i].Waving || a[i].Ear != b[i].Ear)
-      return false;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               t.Tilt >= -0.32 && t.Tilt <= 0.32 && t.Waving >= 0 && t.Waving <= 0.32 &&
               t.Ear >= 0 && t.Ear <= 0.32);
   } else {
-    require(same(tunings, baseTunings));
+    require(tunings == baseTunings);
   }
 
   release r, again;

@@ -36,15 +36,6 @@ const std::vector<tuning> marked = {{"toast", 1, 2, 0.01, 0.02, 0.03},
                                     {"mochi", 4, 5, 0.04, 0.05, 0.06},
                                     {"mint", 7, 8, 0.07, 0.08, 0.09}};
 
-bool same(const std::vector<tuning>& a, const std::vector<tuning>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].ID != b[i].ID || a[i].Coat != b[i].Coat || a[i].Accent != b[i].Accent ||
-        a[i].Tilt != b[i].Tilt || a[i].Waving != b[i].Waving || a[i].Ear != b[i].Ear)
-      return false;
-  return true;
-}
-
 using Pack = CoreTest;
 
 TEST_F(Pack, AValidPackReplacesTheWholeTable) {
@@ -118,7 +109,7 @@ TEST_F(Pack, EveryRuleAtItsEdges) {
     tunings = marked;
     EXPECT_EQ(readPack(c.pack), c.accepted) << c.what;
     // A refusal leaves the table untouched; an acceptance wears the pack.
-    EXPECT_EQ(same(tunings, marked), !c.accepted) << c.what;
+    EXPECT_EQ(tunings == marked, !c.accepted) << c.what;
   }
 }
 
@@ -141,10 +132,10 @@ TEST_F(Pack, InstallingSavesExactlyTheAcceptedBytes) {
 
 TEST_F(Pack, TheSavedPackIsWornAtStart) {
   loadPack();  // no file: nothing changes
-  EXPECT_TRUE(same(tunings, baseTunings));
+  EXPECT_TRUE(tunings == baseTunings);
   putFile(dir / "model.json", "{broken");
   loadPack();
-  EXPECT_TRUE(same(tunings, baseTunings));
+  EXPECT_TRUE(tunings == baseTunings);
   putFile(dir / "model.json", packDoc().dump());
   loadPack();
   EXPECT_EQ(tunings[1].Coat, 0x778899);
@@ -199,7 +190,7 @@ TEST_F(Catalogue, APackOfExactlyTheCapIsAcceptedAndOneByteMoreIsNot) {
   pack = " " + pack;
   catalog();
   settle();
-  EXPECT_TRUE(same(tunings, baseTunings));
+  EXPECT_TRUE(tunings == baseTunings);
   EXPECT_EQ(readFile(dir / "model.json"), saved);
 }
 
@@ -227,7 +218,7 @@ TEST_F(Catalogue, FailuresChangeNothing) {
     c.arrange(*this);
     catalog();
     settle();
-    EXPECT_TRUE(same(tunings, baseTunings)) << c.what;
+    EXPECT_TRUE(tunings == baseTunings) << c.what;
     EXPECT_EQ(readFile(dir / "model.json"), "saved before") << c.what;
     EXPECT_EQ(fake.exchanges.size(), c.exchanges) << c.what;
   }
