@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "main/catalogue.h"
@@ -16,6 +17,7 @@
 #include "render/paint_reference.h"
 #include "render/pose.h"
 #include "render/rig.h"
+#include "render/snapshot.h"
 #include "synthetic_model.h"
 
 namespace {
@@ -144,6 +146,26 @@ void shrinkBench(benchmark::State& state) {
   }
 }
 BENCHMARK(shrinkBench)->Name("shrink")->Args({528, 264})->Args({840, 480})->Unit(benchmark::kMicrosecond);
+
+// The preview: the 27 pictures (every species in every outfit), each rendered at 512 and
+// written as a PNG file, as --preview does.
+void previewBench(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "tovi-preview-bench";
+  fs::create_directories(dir);
+  for (auto _ : state) {
+    for (size_t i = 0; i < petIds.size(); ++i)
+      for (int64_t j = 0; j < 9; ++j) {
+        auto pet = newPet(std::string(petIds[i]));
+        pet->Suit = j;
+        if (auto error = snapshot(*pet, dir / (std::to_string(i) + std::to_string(j) + ".png")))
+          state.SkipWithError(error->c_str());
+      }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(previewBench)->Name("preview")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -71,9 +71,9 @@ std::vector<HttpsCall> CloudTest::calls(const std::string& key) const {
 }
 
 void CloudTest::runTasks(size_t limit) {
-  for (size_t n = 0; n < limit && !tasks.empty(); ++n) {
-    std::function<void()> task = std::move(tasks.front());
-    tasks.erase(tasks.begin());
+  for (size_t n = 0; n < limit; ++n) {
+    std::function<void()> task = nextTask();
+    if (!task) break;
     std::atomic<bool> done = false;
     std::thread worker([&] {
       task();

@@ -17,6 +17,15 @@ void putFile(const std::filesystem::path& path, std::string_view text) {
 double CoreTest::time = 0;
 std::vector<double> CoreTest::draws;
 std::vector<std::function<void()>> CoreTest::tasks;
+std::mutex CoreTest::tasksLock;
+
+std::function<void()> CoreTest::nextTask() {
+  std::lock_guard guard(tasksLock);
+  if (tasks.empty()) return {};
+  auto task = std::move(tasks.front());
+  tasks.erase(tasks.begin());
+  return task;
+}
 
 void CoreTest::SetUp() {
   fake.reset();
@@ -30,7 +39,10 @@ void CoreTest::SetUp() {
     return r;
   });
   tasks.clear();
-  setTaskStarter([](std::function<void()> task) { tasks.push_back(std::move(task)); });
+  setTaskStarter([](std::function<void()> task) {
+    std::lock_guard guard(tasksLock);
+    tasks.push_back(std::move(task));
+  });
   tunings = baseTunings;
   updateBusy = false;
   roster = {};
@@ -60,9 +72,7 @@ void CoreTest::TearDown() {
 
 size_t CoreTest::runTasks() {
   size_t ran = 0;
-  while (!tasks.empty()) {
-    auto task = std::move(tasks.front());
-    tasks.erase(tasks.begin());
+  while (auto task = nextTask()) {
     task();
     ++ran;
   }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct CoreTest : ::testing::Test {
   static double time;            // what now() returns
   static std::vector<double> draws;  // what random01() returns, in order (then 0)
   static std::vector<std::function<void()>> tasks;  // started and not yet run, oldest first
+  // Guards `tasks`: a task running on a thread of its own may start another while the
+  // test thread, draining what it posted, starts one too.
+  static std::mutex tasksLock;
+  // The oldest started task, taken out of `tasks`; empty when none is left.
+  static std::function<void()> nextTask();
 
   std::filesystem::path dir;  // a fresh, empty dataDir
 
