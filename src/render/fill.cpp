@@ -74,13 +74,17 @@ struct Narrow {
 
 }  // namespace
 
-void fillOpaque(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour,
-                const Target& target) {
-  fillWith<Narrow, Narrow, false>(v, i0, i1, i2, colour, target);
-}
-
-void fillGlass(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, const Target& target) {
-  fillWith<Narrow, Narrow, true>(v, i0, i1, i2, 0, target);
+void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
+               bool glass, const Target& target) {
+  for (int32_t t = 0; t < triangles; ++t) {
+    const auto i0 = static_cast<int32_t>(index[t * 3]);
+    const auto i1 = static_cast<int32_t>(index[t * 3 + 1]);
+    const auto i2 = static_cast<int32_t>(index[t * 3 + 2]);
+    if (glass)
+      fillWith<Narrow, Narrow, true>(v, i0, i1, i2, 0, target);
+    else
+      fillWith<Narrow, Narrow, false>(v, i0, i1, i2, colour, target);
+  }
 }
 
 }  // namespace raster

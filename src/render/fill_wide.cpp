@@ -130,14 +130,105 @@ struct Pair : Wide {
 
 }  // namespace
 
-void fillOpaqueWide(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour,
-                    const Target& target) {
-  fillWith<Wide, Pair, false>(v, i0, i1, i2, colour, target);
+namespace {
+
+// max(a, min(b, c)) of three integer lanes and their bounds, as the scalar set-up does.
+__m256i least(__m256i a, __m256i b, __m256i c) {
+  return _mm256_min_epi32(_mm256_min_epi32(a, b), c);
+}
+__m256i greatest(__m256i a, __m256i b, __m256i c) {
+  return _mm256_max_epi32(_mm256_max_epi32(a, b), c);
 }
 
-void fillGlassWide(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2,
-                   const Target& target) {
-  fillWith<Wide, Pair, true>(v, i0, i1, i2, 0, target);
+// truncate() of eight lanes: toward zero, pinned to +-2^30; NaN gives -2^30, since max
+// returns its second operand when either is NaN.
+__m256i truncateAll(__m256 f) {
+  const __m256 pinned = _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-1073741824.0f)),
+                                      _mm256_set1_ps(1073741824.0f));
+  return _mm256_cvttps_epi32(pinned);
+}
+
+// All ones in the lanes whose value lies strictly within +-reach.
+__m256 within(__m256 f) {
+  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
+  return _mm256_cmp_ps(magnitude, _mm256_set1_ps(reach), _CMP_LT_OQ);
+}
+
+// Eight triangles at a time: corners gathered, edges, areas and clipped boxes worked
+// out in the lanes with the scalar set-up's arithmetic, and only the front faces that
+// reach the frame go on, one by one, in their order. The rest one by one.
+template <bool glass>
+void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
+              const Target& target) {
+  const __m256i every3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+  const __m256i zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(target.size - 1);
+  int32_t t = 0;
+  for (; t + 8 <= triangles; t += 8) {
+    const float* at = index + static_cast<size_t>(t) * 3;
+    alignas(32) int32_t i0[8], i1[8], i2[8];
+    const __m256i c0 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at, every3, 4));
+    const __m256i c1 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 1, every3, 4));
+    const __m256i c2 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 2, every3, 4));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i0), c0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i1), c1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i2), c2);
+    const __m256 x0 = _mm256_i32gather_ps(v.x, c0, 4), y0 = _mm256_i32gather_ps(v.y, c0, 4);
+    const __m256 x1 = _mm256_i32gather_ps(v.x, c1, 4), y1 = _mm256_i32gather_ps(v.y, c1, 4);
+    const __m256 x2 = _mm256_i32gather_ps(v.x, c2, 4), y2 = _mm256_i32gather_ps(v.y, c2, 4);
+    const __m256 e1x = _mm256_sub_ps(x1, x0), e1y = _mm256_sub_ps(y1, y0);
+    const __m256 e2x = _mm256_sub_ps(x2, x0), e2y = _mm256_sub_ps(y2, y0);
+    const __m256 area = _mm256_sub_ps(_mm256_mul_ps(e1x, e2y), _mm256_mul_ps(e2x, e1y));
+    const __m256 front = _mm256_cmp_ps(area, _mm256_set1_ps(-0.000001f), _CMP_LT_OQ);
+    const __m256i tx0 = truncateAll(x0), tx1 = truncateAll(x1), tx2 = truncateAll(x2);
+    const __m256i ty0 = truncateAll(y0), ty1 = truncateAll(y1), ty2 = truncateAll(y2);
+    const __m256i rowFirst = _mm256_max_epi32(zero, least(ty0, ty1, ty2));
+    const __m256i rowLast = _mm256_min_epi32(last, greatest(ty0, ty1, ty2));
+    const __m256i colFirst = _mm256_max_epi32(zero, least(tx0, tx1, tx2));
+    const __m256i colLast = _mm256_min_epi32(last, greatest(tx0, tx1, tx2));
+    const __m256i empty = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
+                                          _mm256_cmpgt_epi32(colFirst, colLast));
+    int drawn = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(empty), front));
+    if (drawn == 0) continue;
+    const __m256 near = _mm256_and_ps(
+        _mm256_and_ps(_mm256_and_ps(within(x0), within(y0)), _mm256_and_ps(within(x1), within(y1))),
+        _mm256_and_ps(within(x2), within(y2)));
+    const int nearBits = _mm256_movemask_ps(near);
+    alignas(32) float fx0[8], fy0[8], f1x[8], f1y[8], f2x[8], f2y[8], fArea[8];
+    alignas(32) int32_t r0[8], r1[8], k0[8], k1[8];
+    _mm256_store_ps(fx0, x0), _mm256_store_ps(fy0, y0), _mm256_store_ps(fArea, area);
+    _mm256_store_ps(f1x, e1x), _mm256_store_ps(f1y, e1y), _mm256_store_ps(f2x, e2x),
+        _mm256_store_ps(f2y, e2y);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r0), rowFirst);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r1), rowLast);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(k0), colFirst);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(k1), colLast);
+    while (drawn != 0) {
+      const int j = __builtin_ctz(static_cast<unsigned>(drawn));
+      drawn &= drawn - 1;
+      Setup s;
+      s.x0 = fx0[j], s.y0 = fy0[j], s.e1x = f1x[j], s.e1y = f1y[j], s.e2x = f2x[j],
+      s.e2y = f2y[j], s.area = fArea[j];
+      s.rowFirst = r0[j], s.rowLast = r1[j], s.colFirst = k0[j], s.colLast = k1[j];
+      finishSetUp(v, i0[j], i1[j], i2[j], (nearBits >> j) & 1, Wide::width, s);
+      fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], colour, target, s);
+    }
+  }
+  for (; t < triangles; ++t) {
+    const auto i0 = static_cast<int32_t>(index[t * 3]);
+    const auto i1 = static_cast<int32_t>(index[t * 3 + 1]);
+    const auto i2 = static_cast<int32_t>(index[t * 3 + 2]);
+    fillWith<Wide, Pair, glass>(v, i0, i1, i2, colour, target);
+  }
+}
+
+}  // namespace
+
+void fillBlockWide(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
+                   bool glass, const Target& target) {
+  if (glass)
+    fillEach<true>(v, index, triangles, 0, target);
+  else
+    fillEach<false>(v, index, triangles, colour, target);
 }
 
 }  // namespace raster

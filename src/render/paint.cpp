@@ -56,21 +56,10 @@ void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixe
     lightBlock(t, block + 2, nv, vertices);
 
     const float* index = block + 2 + static_cast<size_t>(std::max(nv, 0)) * vertexFloats;
-    const bool wide = wideFill;
-    for (int32_t k = 0; k + 2 < ni; k += 3) {
-      const int32_t i0 = static_cast<int32_t>(index[k]);
-      const int32_t i1 = static_cast<int32_t>(index[k + 1]);
-      const int32_t i2 = static_cast<int32_t>(index[k + 2]);
-      if (glass) {
-        if (wide)
-          fillGlassWide(vertices, i0, i1, i2, target);
-        else
-          fillGlass(vertices, i0, i1, i2, target);
-      } else if (wide) {
-        fillOpaqueWide(vertices, i0, i1, i2, colour, target);
-      } else {
-        fillOpaque(vertices, i0, i1, i2, colour, target);
-      }
-    }
+    const int32_t triangles = std::max(ni, 0) / 3;
+    if (wideFill)
+      fillBlockWide(vertices, index, triangles, colour, glass, target);
+    else
+      fillBlock(vertices, index, triangles, colour, glass, target);
   }
 }

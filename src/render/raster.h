@@ -62,18 +62,16 @@ struct Target {
   Box* touched;
 };
 
-// Fills the triangle with corners i0, i1, i2 of the vertex table: an opaque part in
+// Fills the `triangles` triangles of a block whose corners are the vertex-table
+// entries named by `index` (three floats each, in draw order): an opaque part in
 // `colour` (0xRRGGBB), or glass. Four pixels at a time.
-void fillOpaque(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour,
-                const Target& target);
-void fillGlass(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, const Target& target);
+void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
+               bool glass, const Target& target);
 
-// The same, eight pixels at a time with AVX2; the same bytes. Only for processors
-// that have it.
-void fillOpaqueWide(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour,
-                    const Target& target);
-void fillGlassWide(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2,
-                   const Target& target);
+// The same, eight pixels at a time with AVX2, the faces of eight triangles culled at
+// once; the same bytes. Only for processors that have it.
+void fillBlockWide(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
+                   bool glass, const Target& target);
 
 // Whether paint uses the eight-lane triangle stage: true when the processor has AVX2.
 // Tests clear it to check the four-lane path.

@@ -197,13 +197,12 @@ struct Glass {
   }
 };
 
-// A triangle of an opaque part, or of glass, through the lanes of `L`, or those of
-// `Pair` (two rows at once) when its box is no wider than Pair's groups.
+// A set-up triangle of an opaque part, or of glass, through the lanes of `L`, or those
+// of `Pair` (two rows at once) when its box is no wider than Pair's groups.
 template <typename L, typename Pair, bool glass>
-[[gnu::always_inline]] inline void fillWith(const VertexTable& v, int32_t i0, int32_t i1,
-                                            int32_t i2, int32_t colour, const Target& target) {
-  Setup s;
-  if (!setUp(v, i0, i1, i2, target.size, L::width, s)) return;
+[[gnu::always_inline]] inline void fillSetUp(const VertexTable& v, int32_t i0, int32_t i1,
+                                             int32_t i2, int32_t colour, const Target& target,
+                                             const Setup& s) {
   if constexpr (Pair::rows > 1) {
     if (s.colLast - s.colFirst < Pair::columns) {
       if constexpr (glass)
@@ -217,6 +216,16 @@ template <typename L, typename Pair, bool glass>
     scan<L>(s, target, Glass<L>());
   else
     scan<L>(s, target, Opaque<L>(v, i0, i1, i2, colour));
+}
+
+// A triangle of an opaque part, or of glass, through the lanes of `L`, or those of
+// `Pair` (two rows at once) when its box is no wider than Pair's groups.
+template <typename L, typename Pair, bool glass>
+[[gnu::always_inline]] inline void fillWith(const VertexTable& v, int32_t i0, int32_t i1,
+                                            int32_t i2, int32_t colour, const Target& target) {
+  Setup s;
+  if (!setUp(v, i0, i1, i2, target.size, L::width, s)) return;
+  fillSetUp<L, Pair, glass>(v, i0, i1, i2, colour, target, s);
 }
 
 }  // namespace raster

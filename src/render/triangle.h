@@ -80,6 +80,21 @@ struct Setup {
   }
 }
 
+// The rest of the set-up once corners, edges, area and box are known: the corners'
+// depths and the rows' bounds. `near` is whether every corner lies within 2^24 pixels,
+// `group` the number of pixels the scan handles at once.
+[[gnu::always_inline]] inline void finishSetUp(const VertexTable& v, int32_t i0, int32_t i1,
+                                               int32_t i2, bool near, int32_t group, Setup& s) {
+  s.d0 = v.depth[i0];
+  s.d1 = v.depth[i1];
+  s.d2 = v.depth[i2];
+  s.narrowed = s.colLast - s.colFirst >= group && near;
+  if (s.narrowed) boundSides(s);
+}
+
+// Corners at most this far from the frame's origin keep every numerator finite.
+inline constexpr float reach = 16777216.0f;  // 2^24 pixels
+
 // False when the triangle is drawn nowhere: it faces away, is a sliver, or misses the
 // frame. `group` is the number of pixels the scan handles at once.
 [[gnu::always_inline]] inline bool setUp(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t size,
@@ -101,14 +116,9 @@ struct Setup {
   s.colFirst = std::max(0, std::min({tx0, tx1, tx2}));
   s.colLast = std::min(size - 1, std::max({tx0, tx1, tx2}));
   if (s.rowFirst > s.rowLast || s.colFirst > s.colLast) return false;
-  s.d0 = v.depth[i0];
-  s.d1 = v.depth[i1];
-  s.d2 = v.depth[i2];
-  const float reach = 16777216.0f;  // 2^24 pixels
-  s.narrowed = s.colLast - s.colFirst >= group && std::abs(x0) < reach && std::abs(y0) < reach &&
-               std::abs(x1) < reach && std::abs(y1) < reach && std::abs(x2) < reach &&
-               std::abs(y2) < reach;
-  if (s.narrowed) boundSides(s);
+  const bool near = std::abs(x0) < reach && std::abs(y0) < reach && std::abs(x1) < reach &&
+                    std::abs(y1) < reach && std::abs(x2) < reach && std::abs(y2) < reach;
+  finishSetUp(v, i0, i1, i2, near, group, s);
   return true;
 }
 
