@@ -8,6 +8,7 @@ Run through bench/desktop_cpu.sh, which makes the Wine prefix and the Xvfb displ
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -55,17 +56,10 @@ def processes_of_prefix(prefix):
     return found
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--pets", type=int, default=6)
-    parser.add_argument("--seconds", type=float, default=60.0)
-    parser.add_argument("--settle", type=float, default=10.0,
-                        help="seconds to wait after start before measuring")
-    parser.add_argument("--xserver", type=int, required=True, help="pid of the X server")
-    args = parser.parse_args()
-
-    prefix = os.environ["WINEPREFIX"]
+def measure(args, prefix, program_name):
+    """One run: starts the program, waits, measures. The CPU shares of the program,
+    wineserver, the X server and the other Wine tasks in percent of one core, the
+    program's peak memory in KiB, and the seconds measured; None when it ended early."""
     data = tempfile.mkdtemp(prefix="tovi-bench-")
     windows_data = subprocess.run(["winepath", "-w", data], capture_output=True,
                                   text=True).stdout.strip()
@@ -74,8 +68,9 @@ def main():
     try:
         time.sleep(args.settle)
         if program.poll() is not None:
-            print("ToviLite.exe ended early (status %d)" % program.returncode, file=sys.stderr)
-            return 1
+            print("%s ended early (status %d)" % (program_name, program.returncode),
+                  file=sys.stderr)
+            return None
         watched = [(pid, name) for pid, name in processes_of_prefix(prefix) if pid != args.xserver]
         watched.append((args.xserver, "X server"))
         start = {}
@@ -94,7 +89,7 @@ def main():
                 continue
             try:
                 used[(pid, name)] = cpu_seconds(pid) - start[pid]
-                if name.lower() == "tovilite.exe":
+                if name.lower() == program_name:
                     peak = max(peak, peak_memory_kib(pid))
             except OSError:
                 pass
@@ -106,17 +101,61 @@ def main():
     def percent(pred):
         return 100.0 * sum(s for (pid, name), s in used.items() if pred(name)) / elapsed
 
-    program_cpu = percent(lambda n: n.lower() == "tovilite.exe")
-    server_cpu = percent(lambda n: n.startswith("wineserver"))
-    x_cpu = percent(lambda n: n == "X server")
-    other_cpu = percent(lambda n: n.lower() != "tovilite.exe" and not n.startswith("wineserver") and n != "X server")
-    print("pets %d, %.0f s measured after %.0f s" % (args.pets, elapsed, args.settle))
-    print("  ToviLite.exe      %6.2f %% of one core" % program_cpu)
+    def is_program(n):
+        return n.lower() == program_name
+
+    def is_server(n):
+        return n.startswith("wineserver")
+
+    def is_x(n):
+        return n == "X server"
+
+    return {
+        "program": percent(is_program),
+        "server": percent(is_server),
+        "x": percent(is_x),
+        "other": percent(lambda n: not (is_program(n) or is_server(n) or is_x(n))),
+        "peak": peak,
+        "elapsed": elapsed,
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--pets", type=int, default=6)
+    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--settle", type=float, default=10.0,
+                        help="seconds to wait after start before measuring")
+    parser.add_argument("--runs", type=int, default=1,
+                        help="runs one after the other; the figures are their medians")
+    parser.add_argument("--xserver", type=int, required=True, help="pid of the X server")
+    args = parser.parse_args()
+
+    prefix = os.environ["WINEPREFIX"]
+    # Wine names the process after the file, so a copy under another name is found too.
+    program_name = os.path.basename(args.exe).lower()
+    runs = []
+    for _ in range(max(1, args.runs)):
+        run = measure(args, prefix, program_name)
+        if run is None:
+            return 1
+        runs.append(run)
+        if args.runs > 1:
+            print("  run %d: total %.2f %%" % (len(runs), run["program"] + run["server"] + run["x"]))
+
+    def median(key):
+        return statistics.median(r[key] for r in runs)
+
+    program_cpu, server_cpu, x_cpu = median("program"), median("server"), median("x")
+    label = "median of %d runs, " % len(runs) if len(runs) > 1 else ""
+    print("pets %d, %s%.0f s measured after %.0f s" % (args.pets, label, median("elapsed"), args.settle))
+    print("  %-17s %6.2f %% of one core" % (os.path.basename(args.exe), program_cpu))
     print("  wineserver        %6.2f %%" % server_cpu)
     print("  X server          %6.2f %%" % x_cpu)
-    print("  total             %6.2f %%" % (program_cpu + server_cpu + x_cpu))
-    print("  other Wine tasks  %6.2f %% (services, explorer; not in the total)" % other_cpu)
-    print("  peak memory of ToviLite.exe %.1f MiB" % (peak / 1024.0))
+    print("  total             %6.2f %%" % statistics.median(r["program"] + r["server"] + r["x"] for r in runs))
+    print("  other Wine tasks  %6.2f %% (services, explorer; not in the total)" % median("other"))
+    print("  peak memory of %s %.1f MiB" % (os.path.basename(args.exe), max(r["peak"] for r in runs) / 1024.0))
     return 0
 
 

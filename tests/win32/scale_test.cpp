@@ -104,8 +104,9 @@ TEST(Shrink, MatchesTheByteFormulaAtEverySide) {
   struct Sides {
     int src, side;
   };
-  const Sides cases[] = {{288, 144}, {840, 480}, {958, 479}, {840, 421}, {5, 3},
-                         {7, 4},     {9, 5},     {13, 7},   {2100, 2049}};
+  const Sides cases[] = {{288, 144}, {528, 264}, {840, 480}, {958, 479}, {840, 421},
+                         {5, 3},     {7, 4},     {9, 5},     {13, 7},   {10, 5},
+                         {14, 7},    {2, 1},     {2100, 2049}};
   uint32_t seed = 777;
   for (const Sides& c : cases) {
     SCOPED_TRACE(std::to_string(c.src) + " to " + std::to_string(c.side));

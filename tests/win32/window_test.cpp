@@ -1,3 +1,4 @@
+#include <cstring>
 #include <vector>
 
 #include "native/tovi.h"
@@ -219,6 +220,51 @@ TEST_F(ShellTest, BubbleIsClampedInsideTheWorkArea) {
   const std::string wide(60, 'W');
   show(2, 320 - 96, 300, 96, wide.c_str());
   EXPECT_EQ(opaqueSpan(2, 16 + 16).first, 0);
+}
+
+// A bubble drawn again for the same text over the same pixels is copied from the last
+// drawing: each frame of a sequence matches the same frame drawn anew in a fresh window,
+// also when the text, the side or the pixels under the bubble change.
+TEST_F(ShellTest, RepeatedBubbleMatchesOneDrawnAnew) {
+  struct Step {
+    bool opaque;  // a frame that reaches under the bubble, or a transparent one
+    const char* text;
+    int32_t below;
+  };
+  const Step steps[] = {{false, "你好", 0}, {false, "你好", 0}, {true, "你好", 0},
+                        {true, "你好", 0},  {true, "再见", 0},  {true, "再见", 1},
+                        {true, "再见", 1},  {false, "再见", 1}, {false, "你好", 0}};
+  bubbleFont = createBubbleFont();
+  const int32_t size = 176, side = 264, src = 528;
+  const auto opaque = frameOf(src, 40, 80, 120, 255);
+  const auto clear = frameOf(src, 0, 0, 0, 0);
+  std::vector<uint32_t> previous;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    const uint8_t* frame = s.opaque ? opaque.data() : clear.data();
+    toviShow(0, 400, 300, size, side, src, 0, frame, s.text, s.below);
+    toviHide(1);
+    toviShow(1, 400, 300, size, side, src, 0, frame, s.text, s.below);
+    const petWindow& kept = petWindows[0];
+    const petWindow& fresh = petWindows[1];
+    ASSERT_EQ(kept.width, fresh.width);
+    ASSERT_EQ(kept.height, fresh.height);
+    const auto* a = reinterpret_cast<const uint32_t*>(kept.bits);
+    const auto* b = reinterpret_cast<const uint32_t*>(fresh.bits);
+    const size_t n = size_t(kept.width) * size_t(kept.height);
+    size_t differ = 0;
+    for (size_t p = 0; p < n; ++p) differ += a[p] != b[p];
+    EXPECT_EQ(differ, 0u) << "step " << i;
+    // Each change of the step changes the picture, so a stale copy would show.
+    const std::vector<uint32_t> now(a, a + n);
+    if (i > 0 && (s.opaque != steps[i - 1].opaque || std::strcmp(s.text, steps[i - 1].text) ||
+                  s.below != steps[i - 1].below)) {
+      EXPECT_NE(now, previous) << "step " << i;
+    }
+    previous = now;
+  }
+  DeleteObject(bubbleFont);
+  bubbleFont = nullptr;
 }
 
 TEST_F(ShellTest, HideOnAnEmptySlotLeavesItEmpty) {

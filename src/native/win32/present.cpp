@@ -10,10 +10,7 @@
 
 PresentFn presentWindow = &UpdateLayeredWindowIndirect;
 
-namespace {
-
-// Whether n pixels are the same in both rows, sixteen bytes at a time (the C library's
-// memcmp under Wine goes byte by byte).
+// Sixteen bytes at a time: the C library's memcmp under Wine goes byte by byte.
 bool sameRow(const uint32_t* a, const uint32_t* b, int32_t n) {
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -25,6 +22,8 @@ bool sameRow(const uint32_t* a, const uint32_t* b, int32_t n) {
     if (a[i] != b[i]) return false;
   return true;
 }
+
+namespace {
 
 // The smallest rectangle holding every pixel that differs between the two images of
 // width x height pixels; false when they are the same.

@@ -41,12 +41,50 @@ inline __m128i average(__m128i first, __m128i second) {
   return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
 }
 
+// The exact halving (src = 2 * side), the desktop's usual case: output pixel j reads
+// source pixels 2j and 2j + 1, so four outputs come from 32 contiguous bytes of each of
+// the two rows, without the column table.
+void halve(const uint8_t* pixels, int32_t side, uint8_t* dst, int32_t dstWidth, int32_t left,
+           int32_t top) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i two = _mm_set1_epi16(2);
+  const int64_t rowBytes = int64_t{side} * 8;
+  for (int32_t i = 0; i < side; ++i) {
+    const uint8_t* upper = pixels + 2 * i * rowBytes;
+    const uint8_t* lower = upper + rowBytes;
+    uint8_t* out = dst + (int64_t{top + i} * dstWidth + left) * 4;
+    int32_t j = 0;
+    for (; j + 4 <= side; j += 4, upper += 32, lower += 32, out += 16) {
+      // Two source pixels of a row in the two 64-bit halves of a 16-bit vector: adding
+      // the rows and then the halves sums each 2 x 2 block.
+      __m128i sums[2];
+      for (int half = 0; half < 2; ++half) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 16 * half));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 16 * half));
+        const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero));
+        const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero));
+        sums[half] = _mm_add_epi16(_mm_unpacklo_epi64(first, second),
+                                   _mm_unpackhi_epi64(first, second));
+      }
+      const __m128i low = _mm_srli_epi16(_mm_add_epi16(sums[0], two), 2);
+      const __m128i high = _mm_srli_epi16(_mm_add_epi16(sums[1], two), 2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    }
+    for (; j < side; ++j, upper += 8, lower += 8, out += 4) {
+      const __m128i one = average(sum(upper, lower), zero);
+      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(one, one));
+      __builtin_memcpy(out, &bytes, 4);
+    }
+  }
+}
+
 }  // namespace
 
 // Four output pixels at a time: each byte sum is at most 4 * 255 + 2, well within 16 bits,
 // so the vector sums are the integer sums of the plain form.
 void shrink(const uint8_t* pixels, int32_t src, int32_t side, uint8_t* dst, int32_t dstWidth,
             int32_t left, int32_t top) {
+  if (src == 2 * side) return halve(pixels, side, dst, dstWidth, left, top);
   if (side > tableSide) return shrinkBytes(pixels, src, side, dst, dstWidth, left, top);
   int32_t column[tableSide];  // byte offset of each output column's source pixel
   for (int32_t j = 0; j < side; ++j) column[j] = static_cast<int32_t>(int64_t{j} * src / side * 4);

@@ -5,7 +5,22 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// The last speech bubble drawn into a pet's bitmap: what it was drawn for, and the
+// pixels that drawing may change (its box grown by one pixel) before and after. The
+// same bubble over the same pixels comes out the same, so it is copied, not drawn.
+struct bubbleMemo {
+  std::string text;  // empty: nothing remembered
+  bool below;
+  int32_t screenLeft;
+  RECT area;  // the work area the bubble was kept inside
+  HFONT font;
+  int32_t width, height;        // the bitmap's
+  int32_t left, top, right, bottom;  // the pixels drawing may change, right and bottom excluded
+  std::vector<uint32_t> before, after;
+};
 
 // One pet's layered window and the bitmap it is drawn from.
 struct petWindow {
@@ -24,6 +39,7 @@ struct petWindow {
   int32_t shownTop;
   // The side of the image outside which the bitmap is all zero; 0 when unknown.
   int32_t clearAround;
+  bubbleMemo bubble;
 };
 
 // One entry per roster slot; the slot number is also stored in the window's user data.
@@ -71,6 +87,9 @@ void present(petWindow& entry, int32_t screenLeft, int32_t screenTop);
 // activates the window.
 void beginHold(HWND window);
 void endHold(const petWindow& entry);
+
+// Whether n pixels are the same in both rows.
+bool sameRow(const uint32_t* a, const uint32_t* b, int32_t n);
 
 // Draws the speech bubble for `text` into the entry's bitmap. `screenLeft` is the
 // window's left edge on the screen, which the bubble's clamping needs.
