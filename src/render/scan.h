@@ -97,33 +97,38 @@ template <typename L, typename Shader>
   constexpr int32_t n = L::width, columns = L::columns, rows = L::rows;
   touch(*target.touched, s);
   const Constants<L> k(s);
-  const int32_t stride = target.size;
-  for (int32_t row = s.rowFirst; row <= s.rowLast; row += rows) {
+  // Local copies: pixels are stored as bytes, which may alias anything, so values read
+  // through references would be read again after every store.
+  const int32_t stride = target.size, rowLast = s.rowLast, lastWhole = target.size - columns;
+  const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
+  float* const depth = target.depth;
+  uint8_t* const pixels = target.pixels;
+  for (int32_t row = s.rowFirst; row <= rowLast; row += rows) {
     int32_t first, last;
     typename L::F dyE2x, dyE1x, rowsIn;
     bool second = false;
     if constexpr (rows == 1) {
       if (!rowSpan(s, row, first, last)) continue;
-      const float dy = (static_cast<float>(row) + 0.5f) - s.y0;
-      dyE2x = L::all(dy * s.e2x);
-      dyE1x = L::all(dy * s.e1x);
+      const float dy = (static_cast<float>(row) + 0.5f) - y0;
+      dyE2x = L::all(dy * e2x);
+      dyE1x = L::all(dy * e1x);
       rowsIn = dyE2x;  // unused
     } else {
       // Narrow boxes only: every row is scanned whole.
       first = s.colFirst;
       last = s.colLast;
-      second = row + 1 <= s.rowLast;
-      const float dy0 = (static_cast<float>(row) + 0.5f) - s.y0;
-      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - s.y0;
-      dyE2x = L::pair(dy0 * s.e2x, dy1 * s.e2x);
-      dyE1x = L::pair(dy0 * s.e1x, dy1 * s.e1x);
+      second = row + 1 <= rowLast;
+      const float dy0 = (static_cast<float>(row) + 0.5f) - y0;
+      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
+      dyE2x = L::pair(dy0 * e2x, dy1 * e2x);
+      dyE1x = L::pair(dy0 * e1x, dy1 * e1x);
       rowsIn = L::firstRowOnly(!second);
     }
-    float* depthRow = target.depth + static_cast<size_t>(row) * stride;
-    uint8_t* pixelRow = target.pixels + static_cast<size_t>(row) * stride * 4;
+    float* depthRow = depth + static_cast<size_t>(row) * stride;
+    uint8_t* pixelRow = pixels + static_cast<size_t>(row) * stride * 4;
     // The next rows' run starts near this one's: their cache lines are fetched while
     // this row is worked on.
-    if (row + rows <= s.rowLast) {
+    if (row + rows <= rowLast) {
       __builtin_prefetch(depthRow + static_cast<size_t>(rows) * stride + first, 1);
       __builtin_prefetch(pixelRow + (static_cast<size_t>(rows) * stride + first) * 4, 1);
     }
@@ -131,7 +136,7 @@ template <typename L, typename Shader>
       Group<L> g;
       if (!cover(k, col, last, rowsIn, dyE2x, dyE1x, depthRow, stride, second, g)) continue;
       uint8_t* at = pixelRow + static_cast<size_t>(col) * 4;
-      if (col + columns - 1 < target.size) {
+      if (col <= lastWhole) {
         const typename L::I old = L::loadI(at, stride * 4, second);
         L::storeI(at, stride * 4, second, L::selectI(g.draw, shader(g, old), old));
         continue;
