@@ -101,6 +101,27 @@ def highlighted(menu):
     return False
 
 
+def drawn_menus(windows):
+    """Those of the windows that show a menu: a new window can be listed a moment before
+    it is drawn, and a busy machine makes that moment longer. A drawn menu shows its
+    light background in the margin left of the items' check marks."""
+    if not windows:
+        return set()
+    shot = screenshot()
+    drawn = set()
+    for wid in windows:
+        box = window_geometry(wid)
+        if not box:
+            continue
+        left, top, width, height = box
+        x = min(max(left + 3, 0), SCREEN_W - 1)
+        light = sum(sum(shot(x, min(max(top + height * k // 5, 0), SCREEN_H - 1))) > 600
+                    for k in range(1, 5))
+        if light >= 3:
+            drawn.add(wid)
+    return drawn
+
+
 def menu_keys(menu, first, *rest, delay=60):
     """Sends keys to a menu that has just opened. Under Wine a menu can be on the screen
     a moment before its loop takes keys, and a key sent then is lost, not queued: the
@@ -113,7 +134,7 @@ def menu_keys(menu, first, *rest, delay=60):
             xdotool("windowfocus", sorted(menu)[0])
         xdotool("key", first)
         try:
-            wait_for("a selected menu item", lambda: highlighted(menu), timeout=1.5)
+            wait_for("a selected menu item", lambda: highlighted(menu), timeout=3)
             break
         except AssertionError:
             continue
@@ -645,7 +666,7 @@ class Suite:
         x, y = point or on_pet(geometry)
         before = all_windows()
         xdotool("mousemove", x, y, "click", "3")
-        menu = wait_for("the popup menu", lambda: all_windows() - before - set(pet_windows()))
+        menu = wait_for("the popup menu", lambda: drawn_menus(all_windows() - before - set(pet_windows())))
         xdotool("mousemove", 1, 1)
         return menu
 
