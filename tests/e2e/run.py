@@ -300,6 +300,20 @@ def hold_pet(wid, geometry, dx, dy, steps, backdrop=None):
     return at
 
 
+def carry_pet_to(wid, target, steps, backdrop=None):
+    """hold_pet from wherever the window is to the place `target` (left, top), without
+    letting go. Under Wine a press now and then does not take hold, more often on a busy
+    machine: such a press is tried again, twice at most."""
+    for attempt in range(3):
+        now_at = pet_windows()[wid]
+        try:
+            return hold_pet(wid, now_at, target[0] - now_at[0], target[1] - now_at[1],
+                            steps=steps, backdrop=backdrop)
+        except AssertionError:
+            if attempt == 2:
+                raise
+
+
 def pet(species, suit=0, size=176, top=True):
     """A team.json entry; the program fills in the rest."""
     return {"ID": species, "Suit": suit, "Size": size, "Top": top, "Voice": True}
@@ -888,7 +902,7 @@ class Suite:
         program, ((main, at), (other, beside)) = self.drawn(2, name="hold")
         # The later window starts in front: carry the main pet (toast) over the other.
         assert in_front(other, main)
-        hold_pet(main, at, beside[0] - at[0], 0, steps=10)
+        carry_pet_to(main, (beside[0], at[1]), steps=10)
         try:
             assert in_front(main, other), stacking()
             left, top, width, height = square_of(beside, 96)
@@ -948,19 +962,9 @@ class Suite:
             wallpaper = screenshot()
             team = [pet("toast", suit=4), pet("mochi", suit=6), pet("mint", suit=5)]
             _, ((main, at), _, (left_pet, left_at)) = self.drawn(3, team=team, name="desktop")
-            # The third pet a little apart, with room for the menu at its right. Under
-            # Wine a press now and then does not take hold; this is only the setting of
-            # the picture, so such a press is tried again.
+            # The third pet a little apart, with room for the menu at its right.
             target = (left_at[0] - 250, left_at[1] - 110)
-            for attempt in range(3):
-                now_at = pet_windows()[left_pet]
-                try:
-                    left_at = hold_pet(left_pet, now_at, target[0] - now_at[0],
-                                       target[1] - now_at[1], steps=10, backdrop=wallpaper)
-                    break
-                except AssertionError:
-                    if attempt == 2:
-                        raise
+            left_at = carry_pet_to(left_pet, target, steps=10, backdrop=wallpaper)
             xdotool("mouseup", "1")
             x, y = on_pet(at, wallpaper)
             xdotool("mousemove", x, y, "click", "1")
