@@ -76,15 +76,10 @@ struct Narrow {
 
 void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
                bool glass, const Target& target) {
-  for (int32_t t = 0; t < triangles; ++t) {
-    const auto i0 = static_cast<int32_t>(index[t * 3]);
-    const auto i1 = static_cast<int32_t>(index[t * 3 + 1]);
-    const auto i2 = static_cast<int32_t>(index[t * 3 + 2]);
-    if (glass)
-      fillWith<Narrow, Narrow, true>(v, i0, i1, i2, 0, target);
-    else
-      fillWith<Narrow, Narrow, false>(v, i0, i1, i2, colour, target);
-  }
+  if (glass)
+    fillOneByOne<Narrow, Narrow, true>(v, index, 0, triangles, 0, target);
+  else
+    fillOneByOne<Narrow, Narrow, false>(v, index, 0, triangles, colour, target);
 }
 
 }  // namespace raster

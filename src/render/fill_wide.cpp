@@ -132,7 +132,7 @@ struct Pair : Wide {
 
 namespace {
 
-// max(a, min(b, c)) of three integer lanes and their bounds, as the scalar set-up does.
+// The least and the greatest of three integer lanes, as the scalar set-up takes them.
 __m256i least(__m256i a, __m256i b, __m256i c) {
   return _mm256_min_epi32(_mm256_min_epi32(a, b), c);
 }
@@ -213,12 +213,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], colour, target, s);
     }
   }
-  for (; t < triangles; ++t) {
-    const auto i0 = static_cast<int32_t>(index[t * 3]);
-    const auto i1 = static_cast<int32_t>(index[t * 3 + 1]);
-    const auto i2 = static_cast<int32_t>(index[t * 3 + 2]);
-    fillWith<Wide, Pair, glass>(v, i0, i1, i2, colour, target);
-  }
+  fillOneByOne<Wide, Pair, glass>(v, index, t, triangles, colour, target);
 }
 
 }  // namespace

@@ -233,4 +233,18 @@ template <typename L, typename Pair, bool glass>
   fillSetUp<L, Pair, glass>(v, i0, i1, i2, colour, target, s);
 }
 
+// The triangles first to last - 1 of a block whose corners `index` names, each set up
+// and filled on its own.
+template <typename L, typename Pair, bool glass>
+[[gnu::always_inline]] inline void fillOneByOne(const VertexTable& v, const float* index,
+                                                int32_t first, int32_t last, int32_t colour,
+                                                const Target& target) {
+  for (int32_t t = first; t < last; ++t) {
+    const auto i0 = static_cast<int32_t>(index[t * 3]);
+    const auto i1 = static_cast<int32_t>(index[t * 3 + 1]);
+    const auto i2 = static_cast<int32_t>(index[t * 3 + 2]);
+    fillWith<L, Pair, glass>(v, i0, i1, i2, colour, target);
+  }
+}
+
 }  // namespace raster
