@@ -35,10 +35,21 @@ inline __m128i sum(const uint8_t* upper, const uint8_t* lower) {
   return _mm_add_epi16(pairs, _mm_srli_si128(pairs, 8));
 }
 
+// (sum + 2) / 4 of each 16-bit byte sum.
+inline __m128i rounded(__m128i sums) {
+  return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
+}
+
 // (sum + 2) / 4 of two pixels' sums, packed into their eight bytes.
 inline __m128i average(__m128i first, __m128i second) {
-  const __m128i sums = _mm_unpacklo_epi64(first, second);
-  return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
+  return rounded(_mm_unpacklo_epi64(first, second));
+}
+
+// One output pixel from the sums of its 2 x 2 source pixels.
+inline void storeOne(uint8_t* out, __m128i sums) {
+  const __m128i one = average(sums, _mm_setzero_si128());
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(one, one));
+  __builtin_memcpy(out, &bytes, 4);
 }
 
 // The exact halving (src = 2 * side), the desktop's usual case: output pixel j reads
@@ -47,7 +58,6 @@ inline __m128i average(__m128i first, __m128i second) {
 void halve(const uint8_t* pixels, int32_t side, uint8_t* dst, int32_t dstWidth, int32_t left,
            int32_t top) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i two = _mm_set1_epi16(2);
   const int64_t rowBytes = int64_t{side} * 8;
   for (int32_t i = 0; i < side; ++i) {
     const uint8_t* upper = pixels + 2 * i * rowBytes;
@@ -66,15 +76,10 @@ void halve(const uint8_t* pixels, int32_t side, uint8_t* dst, int32_t dstWidth, 
         sums[half] = _mm_add_epi16(_mm_unpacklo_epi64(first, second),
                                    _mm_unpackhi_epi64(first, second));
       }
-      const __m128i low = _mm_srli_epi16(_mm_add_epi16(sums[0], two), 2);
-      const __m128i high = _mm_srli_epi16(_mm_add_epi16(sums[1], two), 2);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_packus_epi16(rounded(sums[0]), rounded(sums[1])));
     }
-    for (; j < side; ++j, upper += 8, lower += 8, out += 4) {
-      const __m128i one = average(sum(upper, lower), zero);
-      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(one, one));
-      __builtin_memcpy(out, &bytes, 4);
-    }
+    for (; j < side; ++j, upper += 8, lower += 8, out += 4) storeOne(out, sum(upper, lower));
   }
 }
 
@@ -102,10 +107,6 @@ void shrink(const uint8_t* pixels, int32_t src, int32_t side, uint8_t* dst, int3
                                    sum(upper + column[j + 3], lower + column[j + 3]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
     }
-    for (; j < side; ++j, out += 4) {
-      const __m128i one = average(sum(upper + column[j], lower + column[j]), _mm_setzero_si128());
-      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(one, one));
-      __builtin_memcpy(out, &bytes, 4);
-    }
+    for (; j < side; ++j, out += 4) storeOne(out, sum(upper + column[j], lower + column[j]));
   }
 }
