@@ -85,14 +85,18 @@ def window_geometry(wid):
     return None
 
 
+def boxes_of(windows):
+    """(window, (left, top, width, height)) of those windows whose place is known."""
+    for wid in windows:
+        box = window_geometry(wid)
+        if box:
+            yield wid, box
+
+
 def highlighted(menu):
     """Whether any window of an open menu shows a selected item (the blue highlight)."""
     shot = screenshot()
-    for wid in menu:
-        box = window_geometry(wid)
-        if not box:
-            continue
-        left, top, width, height = box
+    for _, (left, top, width, height) in boxes_of(menu):
         for y in range(max(top, 0), min(top + height, SCREEN_H), 2):
             for x in range(max(left, 0), min(left + width, SCREEN_W), 8):
                 r, g, b = shot(x, y)
@@ -109,11 +113,7 @@ def drawn_menus(windows):
         return set()
     shot = screenshot()
     drawn = set()
-    for wid in windows:
-        box = window_geometry(wid)
-        if not box:
-            continue
-        left, top, width, height = box
+    for wid, (left, top, width, height) in boxes_of(windows):
         x = min(max(left + 3, 0), SCREEN_W - 1)
         light = sum(sum(shot(x, min(max(top + height * k // 5, 0), SCREEN_H - 1))) > 600
                     for k in range(1, 5))
