@@ -155,6 +155,18 @@ def all_windows():
     return set(xdotool("search", "--onlyvisible", "--name", "").stdout.split())
 
 
+def shows_pixels(wid):
+    """Whether the window can be seen: Wine now and then maps an input-only window over
+    the whole screen for a moment (while it confines the pointer), which shows nothing."""
+    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+    return "Class: InputOutput" in info
+
+
+def popups(before):
+    """The windows that can show a menu and were not on the screen in `before`."""
+    return {wid for wid in all_windows() - before - set(pet_windows()) if shows_pixels(wid)}
+
+
 def screenshot(path=None):
     """The screen as a function (x, y) -> (r, g, b); also saved as PNG when asked."""
     raw = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
@@ -680,7 +692,7 @@ class Suite:
         x, y = point or on_pet(geometry)
         before = all_windows()
         xdotool("mousemove", x, y, "click", "3")
-        menu = wait_for("the popup menu", lambda: drawn_menus(all_windows() - before - set(pet_windows())))
+        menu = wait_for("the popup menu", lambda: drawn_menus(popups(before)))
         xdotool("mousemove", 1, 1)
         return menu
 
@@ -979,7 +991,7 @@ class Suite:
             menu = self.open_menu(left_at, (x - 8, y))
             # "换服装" and its submenu of outfits.
             menu_keys(menu, "Down", *["Down"] * 4, "Right")
-            wait_for("the submenu", lambda: len(all_windows() - before - set(pet_windows())) > 1)
+            wait_for("the submenu", lambda: len(drawn_menus(popups(before))) > 1)
             shot = self.shots / "desktop.png"
             screenshot(shot)
             if self.picture:
