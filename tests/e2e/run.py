@@ -167,6 +167,11 @@ def popups(before):
     return {wid for wid in all_windows() - before - set(pet_windows()) if shows_pixels(wid)}
 
 
+def rgb_of(hex_colour):
+    """(r, g, b) of an RRGGBB colour."""
+    return tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
+
+
 def screenshot(path=None):
     """The screen as a function (x, y) -> (r, g, b); also saved as PNG when asked."""
     raw = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
@@ -548,6 +553,17 @@ class Suite:
         before = set(plain_windows())
         Program(self.plain_window_exe, *rect, colour, winpath(log or self.scratch / "unused.log"))
         (wid,) = wait_for("the plain window", lambda: set(plain_windows()) - before)
+        # A window is listed before it is painted, and a screenshot taken as the backdrop
+        # then would be compared with a finished one: wait for its first and last rows.
+        left, top, width, height = rect
+        upper, _, lower = colour.partition("-")
+        x = left + width // 2
+
+        def painted():
+            shot = screenshot()
+            return shot(x, top) == rgb_of(upper) and shot(x, top + height - 1) == rgb_of(lower or upper)
+
+        wait_for("the plain window to be painted", painted)
         if log:
             wait_for("the plain window to be active", lambda: read_lines(log) == ["active"])
         return wid
