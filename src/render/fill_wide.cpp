@@ -126,6 +126,56 @@ struct Pair : Wide {
     if (second)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + stride), _mm256_extracti128_si256(a, 1));
   }
+
+  // The rows of a group at columns of their own: `first` in the low half, `second` in
+  // the high half.
+  static I twoI(int32_t first, int32_t second) {
+    return _mm256_set_m128i(_mm_set1_epi32(second), _mm_set1_epi32(first));
+  }
+  static F loadTwo(const float* first, const float* second) {
+    return _mm256_loadu2_m128(second, first);
+  }
+  static void storeTwo(float* first, float* second, F a) {
+    _mm_storeu_ps(first, _mm256_castps256_ps128(a));
+    _mm_storeu_ps(second, _mm256_extractf128_ps(a, 1));
+  }
+  static I loadTwoI(const uint8_t* first, const uint8_t* second) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second),
+                               reinterpret_cast<const __m128i*>(first));
+  }
+  static void storeTwoI(uint8_t* first, uint8_t* second, I a) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(a, 1));
+  }
+
+  // rowSpan of the rows `row` to row + 3 of a narrowed triangle, in four double lanes:
+  // the runs' first and last columns as offsets from colFirst, and a bit for each row
+  // that has a run (none past the box).
+  static int rowSpans(const Setup& s, int32_t row, int32_t* firsts, int32_t* lasts) {
+    const RowBounds& b = s.bounds;
+    const __m256d r = _mm256_add_pd(_mm256_set1_pd(row - s.rowFirst), _mm256_setr_pd(0, 1, 2, 3));
+    const auto line = [&](double base, double slope) {
+      return _mm256_add_pd(_mm256_set1_pd(base), _mm256_mul_pd(_mm256_set1_pd(slope), r));
+    };
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d lo = _mm256_max_pd(
+        _mm256_max_pd(line(b.lowBase[0], b.lowSlope[0]), line(b.lowBase[1], b.lowSlope[1])), zero);
+    const __m256d hi =
+        _mm256_min_pd(_mm256_min_pd(line(b.highBase[0], b.highSlope[0]),
+                                    line(b.highBase[1], b.highSlope[1])),
+                      _mm256_set1_pd(s.colLast - s.colFirst));
+    const __m256d open = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ),
+                      _mm256_cmp_pd(line(b.levelBase, b.levelSlope), zero, _CMP_GE_OQ)),
+        _mm256_cmp_pd(r, _mm256_set1_pd(s.rowLast - s.rowFirst), _CMP_LE_OQ));
+    // Both lie in [0, width] in the open rows: truncation is a floor there.
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_round_pd(lo, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+    const __m128i last = _mm256_cvttpd_epi32(hi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
+    const int nonEmpty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(first, last))) ^ 15;
+    return _mm256_movemask_pd(open) & nonEmpty;
+  }
 };
 
 }  // namespace

@@ -8,8 +8,10 @@
 // function is shared between the two.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "render/triangle.h"
 
@@ -36,9 +38,11 @@ template <typename L>
 struct Constants {
   typename L::F area, d0, d1, d2;
   typename L::I offsets;
-  explicit Constants(const Setup& s)
-      : area(L::all(s.area)), d0(L::all(s.d0)), d1(L::all(s.d1)), d2(L::all(s.d2)),
-        offsets(L::offsets()) {
+  Constants(float area, float d0, float d1, float d2)
+      : area(L::all(area)), d0(L::all(d0)), d1(L::all(d1)), d2(L::all(d2)),
+        offsets(L::offsets()) {}
+  // With the column table of the triangle's box.
+  explicit Constants(const Setup& s) : Constants(s.area, s.d0, s.d1, s.d2) {
     if constexpr (L::rows == 1) {
       const typename L::F x0 = L::all(s.x0), e1y = L::all(s.e1y), e2y = L::all(s.e2y);
       for (int32_t col = s.colFirst; col <= s.colLast; col += L::width) {
@@ -57,6 +61,28 @@ struct Constants {
   }
 };
 
+// The weights and the depth test of a group from the weight numerators nu and nv of
+// its lanes and the depth buffer's values `old` there; `inRun` is all ones in the
+// lanes that may be drawn. Returns the new depth, to be stored in the drawn lanes.
+template <typename L>
+[[gnu::always_inline]] inline typename L::F weigh(const Constants<L>& k, typename L::F nu,
+                                                  typename L::F nv, typename L::F inRun,
+                                                  typename L::F old, Group<L>& g) {
+  using F = typename L::F;
+  g.u = L::div(nu, k.area);
+  g.v = L::div(nv, k.area);
+  g.w = L::sub(L::sub(L::all(1.0f), g.u), g.v);
+  const F zero = L::all(0.0f);
+  // A weight of exactly 0 is inside, so shared edges belong to both triangles.
+  const F outside =
+      L::orF(L::orF(L::less(g.u, zero), L::less(g.v, zero)), L::less(g.w, zero));
+  const F z = L::add(L::add(L::mul(g.u, k.d1), L::mul(g.w, k.d0)), L::mul(g.v, k.d2));
+  // Strict: a pixel whose buffer already holds z or more is left alone.
+  g.draw = L::andNot(L::orF(outside, L::notLess(old, z)), inRun);
+  g.mask = L::bits(g.draw);
+  return z;
+}
+
 // Weights and depth test of the group from col, up to column `last`; false when none
 // is drawn. dyE2x and dyE1x are dy * e2x and dy * e1x of the group's rows, `rowsIn`
 // all ones in the lanes of rows inside the box. Writes the new depth into the buffer,
@@ -71,22 +97,52 @@ template <typename L>
   if constexpr (L::rows > 1) inRun = L::andF(inRun, rowsIn);
   const F nu = L::sub(L::columnsAt(columnE2y + col), dyE2x);
   const F nv = L::sub(dyE1x, L::columnsAt(columnE1y + col));
-  g.u = L::div(nu, k.area);
-  g.v = L::div(nv, k.area);
-  g.w = L::sub(L::sub(L::all(1.0f), g.u), g.v);
-  const F zero = L::all(0.0f);
-  // A weight of exactly 0 is inside, so shared edges belong to both triangles.
-  const F outside =
-      L::orF(L::orF(L::less(g.u, zero), L::less(g.v, zero)), L::less(g.w, zero));
-  const F z = L::add(L::add(L::mul(g.u, k.d1), L::mul(g.w, k.d0)), L::mul(g.v, k.d2));
-  // Strict: a pixel whose buffer already holds z or more is left alone.
   const F old = L::load(depth + col, stride, second);
-  g.draw = L::andNot(L::orF(outside, L::notLess(old, z)), inRun);
-  g.mask = L::bits(g.draw);
+  const F z = weigh(k, nu, nv, inRun, old, g);
   if (g.mask == 0) return false;
   // The buffer has spare entries past the last pixel, so a whole group can be stored.
   L::store(depth + col, stride, second, L::select(g.draw, z, old));
   return true;
+}
+
+// Writes the shaded pixels of a drawn group at `at` (rows `stride` bytes apart, the
+// second only when `second`); a group with fewer than L::columns pixels left in its
+// row (`room`) touches only the pixels of the row.
+template <typename L, typename Shader>
+[[gnu::always_inline]] inline void shadeGroup(const Group<L>& g, uint8_t* at, int32_t room,
+                                              int32_t stride, bool second,
+                                              const Shader& shader) {
+  constexpr int32_t n = L::width, columns = L::columns, rows = L::rows;
+  if (room >= columns) {
+    const typename L::I old = L::loadI(at, stride, second);
+    L::storeI(at, stride, second, L::selectI(g.draw, shader(g, old), old));
+    return;
+  }
+  alignas(32) uint32_t px[n] = {};
+  for (int32_t r = 0; r < (second ? rows : 1); ++r)
+    std::memcpy(px + r * columns, at + static_cast<size_t>(r) * stride,
+                static_cast<size_t>(room) * 4);
+  const typename L::I old = L::loadI(reinterpret_cast<const uint8_t*>(px), columns * 4, true);
+  L::storeI(reinterpret_cast<uint8_t*>(px), columns * 4, true, shader(g, old));
+  for (int32_t lane = 0; lane < n; ++lane)
+    if (g.mask & (1 << lane))
+      std::memcpy(at + static_cast<size_t>(lane / columns) * stride + (lane % columns) * 4,
+                  &px[lane], 4);
+}
+
+// One row's run, first to last, in groups of L::width pixels.
+template <typename L, typename Shader>
+[[gnu::always_inline]] inline void scanRow(const Constants<L>& k, float dy, float e2x, float e1x,
+                                           int32_t first, int32_t last, float* depthRow,
+                                           uint8_t* pixelRow, int32_t size,
+                                           const Shader& shader) {
+  const typename L::F dyE2x = L::all(dy * e2x), dyE1x = L::all(dy * e1x);
+  for (int32_t col = first; col <= last; col += L::width) {
+    Group<L> g;
+    if (!cover(k, col, last, dyE2x, dyE2x, dyE1x, depthRow, size, false, g)) continue;
+    shadeGroup<L>(g, pixelRow + static_cast<size_t>(col) * 4, size - col, size * 4, false,
+                  shader);
+  }
 }
 
 // Scans the rows of the triangle's box over the columns that can be inside;
@@ -94,64 +150,112 @@ template <typename L>
 template <typename L, typename Shader>
 [[gnu::always_inline]] inline void scan(const Setup& s, const Target& target,
                                         const Shader& shader) {
-  constexpr int32_t n = L::width, columns = L::columns, rows = L::rows;
+  constexpr int32_t rows = L::rows;
   touch(*target.touched, s);
   const Constants<L> k(s);
   // Local copies: pixels are stored as bytes, which may alias anything, so values read
   // through references would be read again after every store.
-  const int32_t stride = target.size, rowLast = s.rowLast, lastWhole = target.size - columns;
+  const int32_t stride = target.size, rowLast = s.rowLast;
   const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
   float* const depth = target.depth;
   uint8_t* const pixels = target.pixels;
   for (int32_t row = s.rowFirst; row <= rowLast; row += rows) {
-    int32_t first, last;
-    typename L::F dyE2x, dyE1x, rowsIn;
-    bool second = false;
-    if constexpr (rows == 1) {
-      if (!rowSpan(s, row, first, last)) continue;
-      const float dy = (static_cast<float>(row) + 0.5f) - y0;
-      dyE2x = L::all(dy * e2x);
-      dyE1x = L::all(dy * e1x);
-      rowsIn = dyE2x;  // unused
-    } else {
-      // Narrow boxes only: every row is scanned whole.
-      first = s.colFirst;
-      last = s.colLast;
-      second = row + 1 <= rowLast;
-      const float dy0 = (static_cast<float>(row) + 0.5f) - y0;
-      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
-      dyE2x = L::pair(dy0 * e2x, dy1 * e2x);
-      dyE1x = L::pair(dy0 * e1x, dy1 * e1x);
-      rowsIn = L::firstRowOnly(!second);
-    }
     float* depthRow = depth + static_cast<size_t>(row) * stride;
     uint8_t* pixelRow = pixels + static_cast<size_t>(row) * stride * 4;
-    // The next rows' run starts near this one's: their cache lines are fetched while
-    // this row is worked on.
-    if (row + rows <= rowLast) {
-      __builtin_prefetch(depthRow + static_cast<size_t>(rows) * stride + first, 1);
-      __builtin_prefetch(pixelRow + (static_cast<size_t>(rows) * stride + first) * 4, 1);
+    const float dy = (static_cast<float>(row) + 0.5f) - y0;
+    if constexpr (rows == 1) {
+      int32_t first, last;
+      if (!rowSpan(s, row, first, last)) continue;
+      // The next row's run starts near this one's: its cache lines are fetched while
+      // this row is worked on.
+      if (row + 1 <= rowLast) {
+        __builtin_prefetch(depthRow + stride + first, 1);
+        __builtin_prefetch(pixelRow + (static_cast<size_t>(stride) + first) * 4, 1);
+      }
+      scanRow<L>(k, dy, e2x, e1x, first, last, depthRow, pixelRow, stride, shader);
+    } else {
+      // Narrow boxes only: every row is scanned whole.
+      const bool second = row + 1 <= rowLast;
+      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
+      const typename L::F dyE2x = L::pair(dy * e2x, dy1 * e2x);
+      const typename L::F dyE1x = L::pair(dy * e1x, dy1 * e1x);
+      const typename L::F rowsIn = L::firstRowOnly(!second);
+      for (int32_t col = s.colFirst; col <= s.colLast; col += L::columns) {
+        Group<L> g;
+        if (!cover(k, col, s.colLast, rowsIn, dyE2x, dyE1x, depthRow, stride, second, g))
+          continue;
+        shadeGroup<L>(g, pixelRow + static_cast<size_t>(col) * 4, stride - col, stride * 4,
+                      second, shader);
+      }
     }
-    for (int32_t col = first; col <= last; col += columns) {
-      Group<L> g;
-      if (!cover(k, col, last, rowsIn, dyE2x, dyE1x, depthRow, stride, second, g)) continue;
-      uint8_t* at = pixelRow + static_cast<size_t>(col) * 4;
-      if (col <= lastWhole) {
-        const typename L::I old = L::loadI(at, stride * 4, second);
-        L::storeI(at, stride * 4, second, L::selectI(g.draw, shader(g, old), old));
+  }
+}
+
+// The rows of a narrowed triangle's box four at a time, their runs worked out together
+// by `P::rowSpans`, then two at a time: when the runs of both rows are at most
+// P::columns pixels, one group of `P` lanes holds both, the first row in the low lanes;
+// other rows go through the groups of `L`, one row after the other.
+template <typename L, typename P, typename Shader>
+[[gnu::always_inline]] inline void scanPaired(const Setup& s, const Target& target,
+                                              const Shader& shader) {
+  constexpr int32_t columns = P::columns;
+  touch(*target.touched, s);
+  const Constants<L> k(s);
+  const Constants<P> kp(s.area, s.d0, s.d1, s.d2);
+  const int32_t stride = target.size, rowLast = s.rowLast, colFirst = s.colFirst;
+  const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
+  float* const depth = target.depth;
+  uint8_t* const pixels = target.pixels;
+  for (int32_t block = s.rowFirst; block <= rowLast; block += 4) {
+    alignas(16) int32_t firsts[4], lasts[4];
+    const int runs = P::rowSpans(s, block, firsts, lasts);
+    for (int32_t q = 0; q < 4; q += 2) {
+      if (((runs >> q) & 3) == 0) continue;
+      const int32_t row = block + q;
+      const int32_t f0 = colFirst + firsts[q], l0 = colFirst + lasts[q];
+      const int32_t f1 = colFirst + firsts[q + 1], l1 = colFirst + lasts[q + 1];
+      const bool has0 = (runs >> q) & 1, has1 = (runs >> (q + 1)) & 1;
+      float* depth0 = depth + static_cast<size_t>(row) * stride;
+      float* depth1 = depth0 + stride;
+      uint8_t* pixels0 = pixels + static_cast<size_t>(row) * stride * 4;
+      uint8_t* pixels1 = pixels0 + static_cast<size_t>(stride) * 4;
+      const float dy0 = (static_cast<float>(row) + 0.5f) - y0;
+      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
+      if (has0 && has1 && l0 - f0 < columns && l1 - f1 < columns) {
+        const typename P::F inRun = P::lessI(kp.offsets, P::twoI(l0 + 1 - f0, l1 + 1 - f1));
+        const typename P::F nu = P::sub(P::loadTwo(columnE2y + f0, columnE2y + f1),
+                                        P::pair(dy0 * e2x, dy1 * e2x));
+        const typename P::F nv = P::sub(P::pair(dy0 * e1x, dy1 * e1x),
+                                        P::loadTwo(columnE1y + f0, columnE1y + f1));
+        // The first row's four values are stored before the second's: where a run ends
+        // near the end of a row they may overlap the start of the next, and come back
+        // unchanged.
+        const typename P::F old = P::loadTwo(depth0 + f0, depth1 + f1);
+        Group<P> g;
+        const typename P::F z = weigh(kp, nu, nv, inRun, old, g);
+        if (g.mask == 0) continue;
+        P::storeTwo(depth0 + f0, depth1 + f1, P::select(g.draw, z, old));
+        uint8_t* at0 = pixels0 + static_cast<size_t>(f0) * 4;
+        uint8_t* at1 = pixels1 + static_cast<size_t>(f1) * 4;
+        if (f0 <= stride - columns && f1 <= stride - columns) {
+          const typename P::I before = P::loadTwoI(at0, at1);
+          P::storeTwoI(at0, at1, P::selectI(g.draw, shader(g, before), before));
+          continue;
+        }
+        // A run near the end of a row: only the pixels of the row.
+        alignas(32) uint32_t px[2 * columns] = {};
+        std::memcpy(px, at0, static_cast<size_t>(std::min(columns, stride - f0)) * 4);
+        std::memcpy(px + columns, at1, static_cast<size_t>(std::min(columns, stride - f1)) * 4);
+        const typename P::I before =
+            P::loadI(reinterpret_cast<const uint8_t*>(px), columns * 4, true);
+        P::storeI(reinterpret_cast<uint8_t*>(px), columns * 4, true, shader(g, before));
+        for (int32_t lane = 0; lane < 2 * columns; ++lane)
+          if (g.mask & (1 << lane))
+            std::memcpy((lane < columns ? at0 : at1) + (lane % columns) * 4, &px[lane], 4);
         continue;
       }
-      // A group that ends past the row touches only the pixels of the row.
-      alignas(32) uint32_t px[n] = {};
-      const auto room = static_cast<size_t>(target.size - col) * 4;
-      for (int32_t r = 0; r < (second ? rows : 1); ++r)
-        std::memcpy(px + r * columns, at + static_cast<size_t>(r) * stride * 4, room);
-      const typename L::I old = L::loadI(reinterpret_cast<const uint8_t*>(px), columns * 4, true);
-      L::storeI(reinterpret_cast<uint8_t*>(px), columns * 4, true, shader(g, old));
-      for (int32_t lane = 0; lane < n; ++lane)
-        if (g.mask & (1 << lane))
-          std::memcpy(at + (static_cast<size_t>(lane / columns) * stride + lane % columns) * 4,
-                      &px[lane], 4);
+      if (has0) scanRow<L>(k, dy0, e2x, e1x, f0, l0, depth0, pixels0, stride, shader);
+      if (has1) scanRow<L>(k, dy1, e2x, e1x, f1, l1, depth1, pixels1, stride, shader);
     }
   }
 }
@@ -202,29 +306,28 @@ struct Glass {
   }
 };
 
-// A set-up triangle of an opaque part, or of glass, through the lanes of `L`, or those
-// of `Pair` (two rows at once) when its box is no wider than Pair's groups.
+// A set-up triangle of an opaque part, or of glass, through the lanes of `L`, and those
+// of `Pair` (two rows at once) for a box no wider than Pair's groups and for rows whose
+// runs are that short.
 template <typename L, typename Pair, bool glass>
 [[gnu::always_inline]] inline void fillSetUp(const VertexTable& v, int32_t i0, int32_t i1,
                                              int32_t i2, int32_t colour, const Target& target,
                                              const Setup& s) {
+  using Shader = std::conditional_t<glass, Glass<L>, Opaque<L>>;
+  const Shader shader = [&] {
+    if constexpr (glass)
+      return Glass<L>();
+    else
+      return Opaque<L>(v, i0, i1, i2, colour);
+  }();
   if constexpr (Pair::rows > 1) {
-    if (s.colLast - s.colFirst < Pair::columns) {
-      if constexpr (glass)
-        scan<Pair>(s, target, Glass<L>());
-      else
-        scan<Pair>(s, target, Opaque<L>(v, i0, i1, i2, colour));
-      return;
-    }
+    if (s.colLast - s.colFirst < Pair::columns) return scan<Pair>(s, target, shader);
+    if (s.narrowed) return scanPaired<L, Pair>(s, target, shader);
   }
-  if constexpr (glass)
-    scan<L>(s, target, Glass<L>());
-  else
-    scan<L>(s, target, Opaque<L>(v, i0, i1, i2, colour));
+  scan<L>(s, target, shader);
 }
 
-// A triangle of an opaque part, or of glass, through the lanes of `L`, or those of
-// `Pair` (two rows at once) when its box is no wider than Pair's groups.
+// A triangle of an opaque part, or of glass, set up and filled as fillSetUp does.
 template <typename L, typename Pair, bool glass>
 [[gnu::always_inline]] inline void fillWith(const VertexTable& v, int32_t i0, int32_t i1,
                                             int32_t i2, int32_t colour, const Target& target) {

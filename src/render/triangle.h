@@ -12,13 +12,15 @@
 
 namespace raster {
 
-// One side of a triangle as a bound on the column offset c = col - colFirst of a row at
-// offset r = row - rowFirst: c <= base + slope * r (an upper bound) or c >= base + slope
-// * r (a lower one). `level` is set instead when the side runs along the rows: then
-// the whole row is out when level + levelSlope * r < 0.
-struct SideBound {
-  enum Kind { upper, lower, level } kind;
-  double base, slope;
+// The runs of a triangle's rows as bounds on the column offset c = col - colFirst of the
+// row at offset r = row - rowFirst: a run holds the columns with
+//   c >= lowBase[k] + lowSlope[k] * r  and  c <= highBase[k] + highSlope[k] * r
+// for both k, and the row is empty where levelBase + levelSlope * r < 0. Each side of
+// the triangle gives one of the three; where only one side bounds from below (or
+// above), both entries are that side.
+struct RowBounds {
+  double lowBase[2], lowSlope[2], highBase[2], highSlope[2];
+  double levelBase, levelSlope;
 };
 
 struct Setup {
@@ -28,7 +30,7 @@ struct Setup {
   // True when the rows are narrowed to the bounds below: the box is wider than one
   // group of pixels and the corners are near enough for every numerator to stay finite.
   bool narrowed;
-  SideBound sides[3];
+  RowBounds bounds;
 };
 
 // Where the three weights can be 0 or more, from the weight numerators
@@ -69,15 +71,32 @@ struct Setup {
       (left * e2y - top * e2x) + (top * e1x - left * e1y) - farBeyond +
           (scaleU + scaleV) * 0x1p-17 + tiny,
   };
+  // The bounds below are evaluated in double precision as base + slope * r; `slack`
+  // exceeds the rounding of that sum and of the quotients over every row of the box,
+  // so each bound is moved outward by it and the rows' runs need no further widening.
+  // The three a sum to 0, so a side along the rows (a = 0) leaves one side on each
+  // hand, and otherwise one hand has one side and the other two.
+  const double rows = s.rowLast - s.rowFirst;
+  RowBounds& out = s.bounds;
+  out.levelBase = 0.0, out.levelSlope = 0.0;
+  int lows = 0, highs = 0;
   for (int k = 0; k < 3; ++k) {
-    SideBound& b = s.sides[k];
     if (a[k] == 0.0) {
-      b = {SideBound::level, p[k], q[k]};
-    } else {
-      // a * c >= -(p + q * r): c >= -(p + q r) / a for a > 0, c <= -(p + q r) / a else.
-      b = {a[k] > 0 ? SideBound::lower : SideBound::upper, -p[k] / a[k], -q[k] / a[k]};
+      const double slack = (std::abs(p[k]) + std::abs(q[k]) * rows) * 0x1p-48;
+      out.levelBase = p[k] + slack, out.levelSlope = q[k];
+      continue;
     }
+    // a * c >= -(p + q * r): c >= -(p + q r) / a for a > 0, c <= -(p + q r) / a else.
+    const double inverse = -1.0 / a[k];
+    const double base = p[k] * inverse, slope = q[k] * inverse;
+    const double slack = (std::abs(base) + std::abs(slope) * rows) * 0x1p-48 + 0x1p-20;
+    if (a[k] > 0)
+      out.lowBase[lows] = base - slack, out.lowSlope[lows++] = slope;
+    else
+      out.highBase[highs] = base + slack, out.highSlope[highs++] = slope;
   }
+  if (lows == 1) out.lowBase[1] = out.lowBase[0], out.lowSlope[1] = out.lowSlope[0];
+  if (highs == 1) out.highBase[1] = out.highBase[0], out.highSlope[1] = out.highSlope[0];
 }
 
 // The rest of the set-up once corners, edges, area and box are known: the corners'
@@ -123,32 +142,25 @@ inline constexpr float reach = 16777216.0f;  // 2^24 pixels
 }
 
 // The columns of `row` that may hold a drawn pixel, first to last; false when none.
-// Each bound is widened by a column, which covers the rounding of the division.
 [[gnu::always_inline]] inline bool rowSpan(const Setup& s, int32_t row, int32_t& first, int32_t& last) {
   if (!s.narrowed) {
     first = s.colFirst;
     last = s.colLast;
     return true;
   }
+  const RowBounds& b = s.bounds;
   const double r = row - s.rowFirst;
-  const double width = s.colLast - s.colFirst;
-  double lo = -1.0, hi = width + 1.0;
-  for (const SideBound& b : s.sides) {
-    const double at = b.base + b.slope * r;
-    if (b.kind == SideBound::upper)
-      hi = std::min(hi, at);
-    else if (b.kind == SideBound::lower)
-      lo = std::max(lo, at);
-    else if (at < 0.0)
-      return false;
-  }
+  if (b.levelBase + b.levelSlope * r < 0.0) return false;
   // NaN cannot arise: every term is finite when the corners are near.
+  const double lo = std::max({0.0, b.lowBase[0] + b.lowSlope[0] * r, b.lowBase[1] + b.lowSlope[1] * r});
+  const double hi = std::min({static_cast<double>(s.colLast - s.colFirst),
+                              b.highBase[0] + b.highSlope[0] * r, b.highBase[1] + b.highSlope[1] * r});
   if (!(lo <= hi)) return false;
-  // Both lie in [-1, width + 1]: truncation of the shifted value is a floor.
-  const int32_t c0 = static_cast<int32_t>(lo + 1.0) - 1 - 1;   // ceil(lo) - 1 or less
-  const int32_t c1 = static_cast<int32_t>(hi + 1.0) - 1 + 1;   // floor(hi) + 1
-  first = s.colFirst + std::max(c0, 0);
-  last = s.colFirst + std::min(c1, s.colLast - s.colFirst);
+  // Both lie in [0, width]: truncation is a floor there.
+  int32_t c0 = static_cast<int32_t>(lo);
+  if (static_cast<double>(c0) < lo) ++c0;  // ceil(lo)
+  first = s.colFirst + c0;
+  last = s.colFirst + static_cast<int32_t>(hi);
   return first <= last;
 }
 
