@@ -1,6 +1,6 @@
 // The triangle stage on eight lanes, for processors with AVX2: the same scan as
 // fill.cpp, compiled for the wider instruction set. Only the functions defined below
-// the target pragma use it, and paint calls them only when the processor has it.
+// avx2_begin.h use it, and paint calls them only when the processor has it.
 // Fused multiply-add stays off, as everywhere in the renderer, so each lane gives
 // the same bits as the four-lane path.
 #include <immintrin.h>
@@ -11,13 +11,7 @@
 #include "render/raster.h"
 #include "render/triangle.h"
 
-// GCC takes the instruction set as a pragma; clang as an attribute of every function.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "render/avx2_begin.h"
 
 #include "render/scan.h"
 
@@ -278,8 +272,4 @@ void fillBlockWide(const VertexTable& v, const float* index, int32_t triangles, 
 
 }  // namespace raster
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "render/avx2_end.h"

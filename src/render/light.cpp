@@ -3,14 +3,10 @@
 #include <xmmintrin.h>
 
 #include "render/raster.h"
+#include "render/shading.h"
 
 namespace raster {
 namespace {
-
-// Light directions and weights; the same literals serve both paths.
-constexpr float keyX = 0.62f, keyY = 0.62f, keyZ = 0.49f;    // key: + x, + y, - z
-constexpr float fillX = 0.45f, fillY = 0.63f, fillZ = 0.62f; // fill: - x, + y, + z
-constexpr float highX = 0.25f, highY = 0.38f, highZ = 0.89f; // highlight: - x, + y, + z
 
 float positive(float f) { return f > 0.0f ? f : 0.0f; }
 
@@ -22,19 +18,17 @@ float pow16(float f) {
   return f * f;
 }
 
-__m128 pow16(__m128 f) {
-  f = _mm_mul_ps(f, f);
-  f = _mm_mul_ps(f, f);
-  f = _mm_mul_ps(f, f);
-  return _mm_mul_ps(f, f);
-}
-
-__m128 all(float f) { return _mm_set1_ps(f); }
-
-// a * b + c * d + e * f, the first two products summed before the third is added.
-__m128 dot(__m128 a, __m128 b, __m128 c, __m128 d, __m128 e, __m128 f) {
-  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, b), _mm_mul_ps(c, d)), _mm_mul_ps(e, f));
-}
+struct Four {
+  using F = __m128;
+  static F all(float f) { return _mm_set1_ps(f); }
+  static F add(F a, F b) { return _mm_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm_sub_ps(a, b); }
+  static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+  static F div(F a, F b) { return _mm_div_ps(a, b); }
+  static F sqrt(F a) { return _mm_sqrt_ps(a); }
+  static F max(F a, F b) { return _mm_max_ps(a, b); }
+  static void store(float* p, F a) { _mm_storeu_ps(p, a); }
+};
 
 }  // namespace
 
@@ -93,40 +87,7 @@ void lightFour(const Transform& t, const float* vertices, VertexTable& out, int3
   __m128 z2 = _mm_loadu_ps(vertices + 2), n2 = _mm_loadu_ps(vertices + 8);
   __m128 ny = _mm_loadu_ps(vertices + 14), nz = _mm_loadu_ps(vertices + 20);
   _MM_TRANSPOSE4_PS(z2, n2, ny, nz);
-
-  const float* m = t.m;
-  const float* n = t.n;
-  __m128 X = _mm_add_ps(dot(all(m[0]), px, all(m[1]), py, all(m[2]), pz), all(m[3]));
-  __m128 Y = _mm_add_ps(dot(all(m[4]), px, all(m[5]), py, all(m[6]), pz), all(m[7]));
-  __m128 Z = _mm_add_ps(dot(all(m[8]), px, all(m[9]), py, all(m[10]), pz), all(m[11]));
-
-  __m128 Nx = dot(all(n[0]), nx, all(n[1]), ny, all(n[2]), nz);
-  __m128 Ny = dot(all(n[3]), nx, all(n[4]), ny, all(n[5]), nz);
-  __m128 Nz = dot(all(n[6]), nx, all(n[7]), ny, all(n[8]), nz);
-  __m128 length = _mm_sqrt_ps(_mm_add_ps(dot(Nx, Nx, Ny, Ny, Nz, Nz), all(1e-10f)));
-  Nx = _mm_div_ps(Nx, length);
-  Ny = _mm_div_ps(Ny, length);
-  Nz = _mm_div_ps(Nz, length);
-
-  __m128 zero = _mm_setzero_ps();
-  // _mm_max_ps(a, zero) is a > 0 ? a : 0, like positive().
-  __m128 key = _mm_max_ps(
-      _mm_sub_ps(_mm_add_ps(_mm_mul_ps(all(keyX), Nx), _mm_mul_ps(all(keyY), Ny)),
-                 _mm_mul_ps(all(keyZ), Nz)),
-      zero);
-  __m128 fill = _mm_max_ps(dot(all(-fillX), Nx, all(fillY), Ny, all(fillZ), Nz), zero);
-  __m128 high = pow16(_mm_max_ps(dot(all(-highX), Nx, all(highY), Ny, all(highZ), Nz), zero));
-
-  _mm_storeu_ps(out.x + i, _mm_add_ps(all(t.cx), _mm_mul_ps(all(t.s), X)));
-  _mm_storeu_ps(out.y + i,
-                _mm_sub_ps(all(t.cy), _mm_mul_ps(all(t.s), _mm_sub_ps(Y, all(0.15f)))));
-  _mm_storeu_ps(out.depth + i, _mm_add_ps(Z, all(5.0f)));
-  __m128 shade = _mm_add_ps(_mm_add_ps(all(0.77f), _mm_mul_ps(all(0.13f), Ny)),
-                            _mm_mul_ps(all(0.31f), key));
-  _mm_storeu_ps(out.shade + i, _mm_add_ps(shade, _mm_mul_ps(all(0.29f), fill)));
-  __m128 glow = _mm_add_ps(_mm_add_ps(all(6.0f), _mm_mul_ps(all(17.0f), key)),
-                           _mm_mul_ps(all(14.0f), high));
-  _mm_storeu_ps(out.glow + i, glow);
+  lightLanes<Four>(t, px, py, pz, nx, ny, nz, out, i);
 }
 
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out) {

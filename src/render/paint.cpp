@@ -53,7 +53,10 @@ void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixe
 
     const Transform t =
         transformOf(entry + 3, s, static_cast<float>(cx), static_cast<float>(cy));
-    lightBlock(t, block + 2, nv, vertices);
+    if (wideFill)
+      lightBlockWide(t, block + 2, nv, vertices);
+    else
+      lightBlock(t, block + 2, nv, vertices);
 
     const float* index = block + 2 + static_cast<size_t>(std::max(nv, 0)) * vertexFloats;
     const int32_t triangles = std::max(ni, 0) / 3;

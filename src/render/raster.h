@@ -45,6 +45,9 @@ void lightFour(const Transform& t, const float* vertices, VertexTable& out, int3
 // All nv vertices of a block: four at a time, the remainder one by one.
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
 
+// The same, eight at a time with AVX2; the same values. Only for processors that have it.
+void lightBlockWide(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
+
 // A rectangle of pixels, first to last inclusive; empty when first > last.
 struct Box {
   int32_t rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
@@ -73,8 +76,8 @@ void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int3
 void fillBlockWide(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
                    bool glass, const Target& target);
 
-// Whether paint uses the eight-lane triangle stage: true when the processor has AVX2.
-// Tests clear it to check the four-lane path.
+// Whether paint uses the eight-lane vertex and triangle stages: true when the processor
+// has AVX2. Tests clear it to check the four-lane paths.
 extern bool wideFill;
 
 // Truncates toward zero, pinned to +-2^30 so coordinates far off screen cannot overflow.

@@ -1,4 +1,5 @@
-// The vertex stage: four lanes at a time must give the same bits as one at a time.
+// The vertex stage: four and eight lanes at a time must give the same bits as one at a
+// time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +45,10 @@ TEST(VertexStage, FourLanesEqualOneByOne) {
     for (int32_t i = 0; i < n; ++i) raster::lightOne(t, vertices.data() + i * 6, *one, i);
     for (int32_t i = 0; i < n; i += 4) raster::lightFour(t, vertices.data() + i * 6, *four, i);
     expectSame(*one, *four, n);
+    if (raster::wideFill) {  // the processor has AVX2
+      raster::lightBlockWide(t, vertices.data(), n, *four);
+      expectSame(*one, *four, n);
+    }
   }
 }
 
@@ -55,13 +60,20 @@ TEST(VertexStage, BlocksOfAnyLengthEqualOneByOne) {
   auto one = std::make_unique<VertexTable>();
   auto block = std::make_unique<VertexTable>();
   raster::Transform t = raster::transformOf(randomPlacement(random, 1).data(), 56, 100, 90);
-  for (int32_t nv : {0, 1, 3, 4, 5, 6, 7, 8, 61, 64}) {
+  for (int32_t nv : {0, 1, 3, 4, 5, 6, 7, 8, 9, 12, 13, 15, 61, 64}) {
     SCOPED_TRACE(nv);
-    std::memset(block.get(), 0, sizeof(VertexTable));
     for (int32_t i = 0; i < nv; ++i) raster::lightOne(t, vertices.data() + i * 6, *one, i);
-    raster::lightBlock(t, vertices.data(), nv, *block);
-    expectSame(*one, *block, nv);
-    EXPECT_EQ(block->x[nv], 0.0f);  // nothing past the block is written
+    for (bool wide : {false, true}) {
+      if (wide && !raster::wideFill) continue;  // eight lanes need AVX2
+      SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+      std::memset(block.get(), 0, sizeof(VertexTable));
+      if (wide)
+        raster::lightBlockWide(t, vertices.data(), nv, *block);
+      else
+        raster::lightBlock(t, vertices.data(), nv, *block);
+      expectSame(*one, *block, nv);
+      EXPECT_EQ(block->x[nv], 0.0f);  // nothing past the block is written
+    }
   }
 }
 

@@ -1,0 +1,61 @@
+// The vertex stage on eight lanes, for processors with AVX2: the lighting of light.cpp
+// compiled for the wider instruction set, which paint uses only when the processor
+// has it. Fused multiply-add stays off, so each lane gives the bits of lightOne.
+#include <immintrin.h>
+
+#include "render/raster.h"
+
+#include "render/avx2_begin.h"
+
+#include "render/shading.h"
+
+namespace raster {
+namespace {
+
+struct Eight {
+  using F = __m256;
+  static F all(float f) { return _mm256_set1_ps(f); }
+  static F add(F a, F b) { return _mm256_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+  static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+  static F div(F a, F b) { return _mm256_div_ps(a, b); }
+  static F sqrt(F a) { return _mm256_sqrt_ps(a); }
+  // maxps semantics: the second operand when either is NaN, as in the four-lane path.
+  static F max(F a, F b) { return _mm256_max_ps(a, b); }
+  static void store(float* p, F a) { _mm256_storeu_ps(p, a); }
+};
+
+// Vertex k (0 to 7) of the 48 floats at `v` is row k of an 8 x 6 table; its columns come
+// from loading rows k and k + 4 into the two halves of one register, then the 4 x 4
+// transposes of lightFour on both halves at once.
+void lightEight(const Transform& t, const float* v, VertexTable& out, int32_t i) {
+  const auto rows = [v](int32_t at) {
+    return _mm256_loadu2_m128(v + at + 24, v + at);
+  };
+  __m256 px = rows(0), py = rows(6), pz = rows(12), nx = rows(18);
+  __m256 z2 = rows(2), n2 = rows(8), ny = rows(14), nz = rows(20);
+  const auto transpose = [](__m256& a, __m256& b, __m256& c, __m256& d) {
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+    const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    b = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    c = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+    d = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+  };
+  transpose(px, py, pz, nx);
+  transpose(z2, n2, ny, nz);
+  lightLanes<Eight>(t, px, py, pz, nx, ny, nz, out, i);
+}
+
+}  // namespace
+
+void lightBlockWide(const Transform& t, const float* vertices, int32_t nv, VertexTable& out) {
+  int32_t i = 0;
+  for (; i + 8 <= nv; i += 8) lightEight(t, vertices + i * vertexFloats, out, i);
+  for (; i + 4 <= nv; i += 4) lightFour(t, vertices + i * vertexFloats, out, i);
+  for (; i < nv; ++i) lightOne(t, vertices + i * vertexFloats, out, i);
+}
+
+}  // namespace raster
+
+#include "render/avx2_end.h"
