@@ -83,25 +83,22 @@ template <typename L>
   return z;
 }
 
-// Weights and depth test of the group from col, up to column `last`; false when none
-// is drawn. dyE2x and dyE1x are dy * e2x and dy * e1x of the group's rows, `rowsIn`
-// all ones in the lanes of rows inside the box. Writes the new depth into the buffer,
-// in the drawn lanes only.
+// Weights and depth test of the group of one row from col, up to column `last`; false
+// when none is drawn. dyE2x and dyE1x are dy * e2x and dy * e1x of the row. Writes the
+// new depth into the buffer, in the drawn lanes only.
 template <typename L>
 [[gnu::always_inline]] inline bool cover(const Constants<L>& k, int32_t col, int32_t last,
-                                         typename L::F rowsIn, typename L::F dyE2x,
-                                         typename L::F dyE1x, float* depth, int32_t stride,
-                                         bool second, Group<L>& g) {
+                                         typename L::F dyE2x, typename L::F dyE1x,
+                                         float* depth, Group<L>& g) {
   using F = typename L::F;
-  F inRun = L::lessI(k.offsets, L::allI(last + 1 - col));
-  if constexpr (L::rows > 1) inRun = L::andF(inRun, rowsIn);
+  const F inRun = L::lessI(k.offsets, L::allI(last + 1 - col));
   const F nu = L::sub(L::columnsAt(columnE2y + col), dyE2x);
   const F nv = L::sub(dyE1x, L::columnsAt(columnE1y + col));
-  const F old = L::load(depth + col, stride, second);
+  const F old = L::load(depth + col, 0, false);
   const F z = weigh(k, nu, nv, inRun, old, g);
   if (g.mask == 0) return false;
   // The buffer has spare entries past the last pixel, so a whole group can be stored.
-  L::store(depth + col, stride, second, L::select(g.draw, z, old));
+  L::store(depth + col, 0, false, L::select(g.draw, z, old));
   return true;
 }
 
@@ -139,7 +136,7 @@ template <typename L, typename Shader>
   const typename L::F dyE2x = L::all(dy * e2x), dyE1x = L::all(dy * e1x);
   for (int32_t col = first; col <= last; col += L::width) {
     Group<L> g;
-    if (!cover(k, col, last, dyE2x, dyE2x, dyE1x, depthRow, size, false, g)) continue;
+    if (!cover(k, col, last, dyE2x, dyE1x, depthRow, g)) continue;
     shadeGroup<L>(g, pixelRow + static_cast<size_t>(col) * 4, size - col, size * 4, false,
                   shader);
   }
@@ -150,7 +147,6 @@ template <typename L, typename Shader>
 template <typename L, typename Shader>
 [[gnu::always_inline]] inline void scan(const Setup& s, const Target& target,
                                         const Shader& shader) {
-  constexpr int32_t rows = L::rows;
   touch(*target.touched, s);
   const Constants<L> k(s);
   // Local copies: pixels are stored as bytes, which may alias anything, so values read
@@ -159,35 +155,63 @@ template <typename L, typename Shader>
   const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
   float* const depth = target.depth;
   uint8_t* const pixels = target.pixels;
-  for (int32_t row = s.rowFirst; row <= rowLast; row += rows) {
+  for (int32_t row = s.rowFirst; row <= rowLast; ++row) {
+    int32_t first, last;
+    if (!rowSpan(s, row, first, last)) continue;
     float* depthRow = depth + static_cast<size_t>(row) * stride;
     uint8_t* pixelRow = pixels + static_cast<size_t>(row) * stride * 4;
-    const float dy = (static_cast<float>(row) + 0.5f) - y0;
-    if constexpr (rows == 1) {
-      int32_t first, last;
-      if (!rowSpan(s, row, first, last)) continue;
-      // The next row's run starts near this one's: its cache lines are fetched while
-      // this row is worked on.
-      if (row + 1 <= rowLast) {
-        __builtin_prefetch(depthRow + stride + first, 1);
-        __builtin_prefetch(pixelRow + (static_cast<size_t>(stride) + first) * 4, 1);
-      }
-      scanRow<L>(k, dy, e2x, e1x, first, last, depthRow, pixelRow, stride, shader);
-    } else {
-      // Narrow boxes only: every row is scanned whole.
-      const bool second = row + 1 <= rowLast;
-      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
-      const typename L::F dyE2x = L::pair(dy * e2x, dy1 * e2x);
-      const typename L::F dyE1x = L::pair(dy * e1x, dy1 * e1x);
-      const typename L::F rowsIn = L::firstRowOnly(!second);
-      for (int32_t col = s.colFirst; col <= s.colLast; col += L::columns) {
-        Group<L> g;
-        if (!cover(k, col, s.colLast, rowsIn, dyE2x, dyE1x, depthRow, stride, second, g))
-          continue;
-        shadeGroup<L>(g, pixelRow + static_cast<size_t>(col) * 4, stride - col, stride * 4,
-                      second, shader);
-      }
+    // The next row's run starts near this one's: its cache lines are fetched while
+    // this row is worked on.
+    if (row + 1 <= rowLast) {
+      __builtin_prefetch(depthRow + stride + first, 1);
+      __builtin_prefetch(pixelRow + (static_cast<size_t>(stride) + first) * 4, 1);
     }
+    const float dy = (static_cast<float>(row) + 0.5f) - y0;
+    scanRow<L>(k, dy, e2x, e1x, first, last, depthRow, pixelRow, stride, shader);
+  }
+}
+
+// A box no wider than one group of `L`, scanned whole, L::rows rows at a time: the
+// group's columns, their terms and which of its lanes lie in the box are the same in
+// every row.
+template <typename L, typename Shader>
+[[gnu::always_inline]] inline void scanNarrow(const Setup& s, const Target& target,
+                                              const Shader& shader) {
+  using F = typename L::F;
+  constexpr int32_t rows = L::rows;
+  touch(*target.touched, s);
+  const Constants<L> k(s);
+  const int32_t stride = target.size, rowLast = s.rowLast, col = s.colFirst;
+  const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
+  const F inBox = L::lessI(k.offsets, L::allI(s.colLast + 1 - col));
+  const F e2yTerms = L::columnsAt(columnE2y + col), e1yTerms = L::columnsAt(columnE1y + col);
+  float* depthAt = target.depth + static_cast<size_t>(s.rowFirst) * stride + col;
+  uint8_t* pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
+  for (int32_t row = s.rowFirst; row <= rowLast;
+       row += rows, depthAt += rows * stride, pixelAt += static_cast<size_t>(rows) * stride * 4) {
+    const float dy = (static_cast<float>(row) + 0.5f) - y0;
+    F dyE2x, dyE1x, inRun = inBox;
+    bool second = false;
+    if constexpr (rows == 1) {
+      dyE2x = L::all(dy * e2x);
+      dyE1x = L::all(dy * e1x);
+    } else {
+      // The second row's lanes are off below the box, and nothing of that row is read
+      // or written.
+      second = row + 1 <= rowLast;
+      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
+      dyE2x = L::pair(dy * e2x, dy1 * e2x);
+      dyE1x = L::pair(dy * e1x, dy1 * e1x);
+      if (!second) inRun = L::andF(inRun, L::firstRowOnly(true));
+    }
+    const F nu = L::sub(e2yTerms, dyE2x);
+    const F nv = L::sub(dyE1x, e1yTerms);
+    const F old = L::load(depthAt, stride, second);
+    Group<L> g;
+    const F z = weigh(k, nu, nv, inRun, old, g);
+    if (g.mask == 0) continue;
+    L::store(depthAt, stride, second, L::select(g.draw, z, old));
+    shadeGroup<L>(g, pixelAt, stride - col, stride * 4, second, shader);
   }
 }
 
@@ -320,10 +344,11 @@ template <typename L, typename Pair, bool glass>
     else
       return Opaque<L>(v, i0, i1, i2, colour);
   }();
-  if constexpr (Pair::rows > 1) {
-    if (s.colLast - s.colFirst < Pair::columns) return scan<Pair>(s, target, shader);
+  if constexpr (Pair::rows > 1)
+    if (s.colLast - s.colFirst < Pair::columns) return scanNarrow<Pair>(s, target, shader);
+  if (s.colLast - s.colFirst < L::width) return scanNarrow<L>(s, target, shader);
+  if constexpr (Pair::rows > 1)
     if (s.narrowed) return scanPaired<L, Pair>(s, target, shader);
-  }
   scan<L>(s, target, shader);
 }
 
