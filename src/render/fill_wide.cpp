@@ -249,7 +249,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     while (drawn != 0) {
       const int j = __builtin_ctz(static_cast<unsigned>(drawn));
       drawn &= drawn - 1;
-      Setup s{};
+      Setup s;
       s.x0 = fx0[j], s.y0 = fy0[j], s.e1x = f1x[j], s.e1y = f1y[j], s.e2x = f2x[j],
       s.e2y = f2y[j], s.area = fArea[j];
       s.rowFirst = r0[j], s.rowLast = r1[j], s.colFirst = k0[j], s.colLast = k1[j];

@@ -356,7 +356,7 @@ template <typename L, typename Pair, bool glass>
 template <typename L, typename Pair, bool glass>
 [[gnu::always_inline]] inline void fillWith(const VertexTable& v, int32_t i0, int32_t i1,
                                             int32_t i2, int32_t colour, const Target& target) {
-  Setup s{};
+  Setup s;
   if (!setUp(v, i0, i1, i2, target.size, L::width, s)) return;
   fillSetUp<L, Pair, glass>(v, i0, i1, i2, colour, target, s);
 }

@@ -18,9 +18,12 @@ namespace raster {
 // for both k, and the row is empty where levelBase + levelSlope * r < 0. Each side of
 // the triangle gives one of the three; where only one side bounds from below (or
 // above), both entries are that side.
+// They are read only for a narrowed triangle, once boundSides has set them; they start at
+// 0 so no reader of a Setup sees an unset value, and the rest of a Setup is always
+// assigned, so a Setup needs no clearing of its own.
 struct RowBounds {
-  double lowBase[2], lowSlope[2], highBase[2], highSlope[2];
-  double levelBase, levelSlope;
+  double lowBase[2]{}, lowSlope[2]{}, highBase[2]{}, highSlope[2]{};
+  double levelBase = 0.0, levelSlope = 0.0;
 };
 
 struct Setup {
