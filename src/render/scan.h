@@ -31,6 +31,18 @@ struct Group {
   int mask;               // the same as bits
 };
 
+// dx * e2y and dx * e1y of the lanes' columns, col plus `offsets`, dx = col + 0.5 - x0:
+// the same in every row.
+template <typename L>
+[[gnu::always_inline]] inline void columnTerms(const Setup& s, int32_t col,
+                                               typename L::I offsets, typename L::F& e2y,
+                                               typename L::F& e1y) {
+  const typename L::F dx = L::sub(
+      L::add(L::toFloat(L::addI(L::allI(col), offsets)), L::all(0.5f)), L::all(s.x0));
+  e2y = L::mul(dx, L::all(s.e2y));
+  e1y = L::mul(dx, L::all(s.e1y));
+}
+
 // The triangle's constants, each in every lane, set up once per triangle.
 // A group is L::rows rows of L::columns pixels; lane k is column k % L::columns of row
 // k / L::columns.
@@ -41,22 +53,14 @@ struct Constants {
   Constants(float area, float d0, float d1, float d2)
       : area(L::all(area)), d0(L::all(d0)), d1(L::all(d1)), d2(L::all(d2)),
         offsets(L::offsets()) {}
-  // With the column table of the triangle's box.
+  // With the column table of the triangle's box, for groups of one row.
   explicit Constants(const Setup& s) : Constants(s.area, s.d0, s.d1, s.d2) {
-    if constexpr (L::rows == 1) {
-      const typename L::F x0 = L::all(s.x0), e1y = L::all(s.e1y), e2y = L::all(s.e2y);
-      for (int32_t col = s.colFirst; col <= s.colLast; col += L::width) {
-        const typename L::I lane = L::addI(L::allI(col), offsets);
-        const typename L::F dx = L::sub(L::add(L::toFloat(lane), L::all(0.5f)), x0);
-        L::store(columnE2y + col, L::mul(dx, e2y));
-        L::store(columnE1y + col, L::mul(dx, e1y));
-      }
-    } else {
-      for (int32_t col = s.colFirst; col < s.colFirst + L::columns; ++col) {
-        const float dx = (static_cast<float>(col) + 0.5f) - s.x0;
-        columnE2y[col] = dx * s.e2y;
-        columnE1y[col] = dx * s.e1y;
-      }
+    static_assert(L::rows == 1);
+    for (int32_t col = s.colFirst; col <= s.colLast; col += L::width) {
+      typename L::F e2y, e1y;
+      columnTerms<L>(s, col, offsets, e2y, e1y);
+      L::store(columnE2y + col, e2y);
+      L::store(columnE1y + col, e1y);
     }
   }
 };
@@ -180,11 +184,12 @@ template <typename L, typename Shader>
   using F = typename L::F;
   constexpr int32_t rows = L::rows;
   touch(*target.touched, s);
-  const Constants<L> k(s);
+  const Constants<L> k(s.area, s.d0, s.d1, s.d2);
   const int32_t stride = target.size, rowLast = s.rowLast, col = s.colFirst;
   const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
   const F inBox = L::lessI(k.offsets, L::allI(s.colLast + 1 - col));
-  const F e2yTerms = L::columnsAt(columnE2y + col), e1yTerms = L::columnsAt(columnE1y + col);
+  F e2yTerms, e1yTerms;
+  columnTerms<L>(s, col, k.offsets, e2yTerms, e1yTerms);
   float* depthAt = target.depth + static_cast<size_t>(s.rowFirst) * stride + col;
   uint8_t* pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
   for (int32_t row = s.rowFirst; row <= rowLast;
