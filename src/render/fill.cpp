@@ -17,6 +17,7 @@ struct Narrow {
   static F all(float f) { return _mm_set1_ps(f); }
   static I allI(int32_t i) { return _mm_set1_epi32(i); }
   static I offsets() { return _mm_setr_epi32(0, 1, 2, 3); }
+  static I laneRows() { return _mm_setzero_si128(); }
   static I addI(I a, I b) { return _mm_add_epi32(a, b); }
   static F lessI(I a, I b) { return _mm_castsi128_ps(_mm_cmplt_epi32(a, b)); }
   static F toFloat(I a) { return _mm_cvtepi32_ps(a); }

@@ -26,6 +26,7 @@ struct Wide {
   static F all(float f) { return _mm256_set1_ps(f); }
   static I allI(int32_t i) { return _mm256_set1_epi32(i); }
   static I offsets() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static I laneRows() { return _mm256_setzero_si256(); }
   static I addI(I a, I b) { return _mm256_add_epi32(a, b); }
   static F lessI(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpgt_epi32(b, a)); }
   static F toFloat(I a) { return _mm256_cvtepi32_ps(a); }
@@ -96,14 +97,14 @@ struct Pair : Wide {
   static constexpr int32_t columns = 4, rows = 2;
 
   static I offsets() { return _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3); }
+  static I laneRows() { return _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1); }
   static F pair(float first, float second) {
     return _mm256_set_m128(_mm_set1_ps(second), _mm_set1_ps(first));
   }
-  static F firstRowOnly(bool only) {
-    return _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, only ? 0 : -1, only ? 0 : -1,
-                                                 only ? 0 : -1, only ? 0 : -1));
+  // All ones in the lanes of the first row.
+  static F firstRow() {
+    return _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0));
   }
-  static F columnsAt(const float* p) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)); }
   static F load(const float* p, int32_t stride, bool second) {
     return _mm256_loadu2_m128(second ? p + stride : p, p);
   }

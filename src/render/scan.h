@@ -188,26 +188,24 @@ template <typename L, typename Shader>
   const int32_t stride = target.size, rowLast = s.rowLast, col = s.colFirst;
   const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
   const F inBox = L::lessI(k.offsets, L::allI(s.colLast + 1 - col));
+  const typename L::I laneRows = L::laneRows();
   F e2yTerms, e1yTerms;
   columnTerms<L>(s, col, k.offsets, e2yTerms, e1yTerms);
   float* depthAt = target.depth + static_cast<size_t>(s.rowFirst) * stride + col;
   uint8_t* pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
   for (int32_t row = s.rowFirst; row <= rowLast;
        row += rows, depthAt += rows * stride, pixelAt += static_cast<size_t>(rows) * stride * 4) {
-    const float dy = (static_cast<float>(row) + 0.5f) - y0;
-    F dyE2x, dyE1x, inRun = inBox;
+    // dy = row + 0.5 - y0 of each lane's row, and its products, in the lanes.
+    const F dy = L::sub(L::add(L::toFloat(L::addI(L::allI(row), laneRows)), L::all(0.5f)),
+                        L::all(y0));
+    const F dyE2x = L::mul(dy, L::all(e2x)), dyE1x = L::mul(dy, L::all(e1x));
+    F inRun = inBox;
     bool second = false;
-    if constexpr (rows == 1) {
-      dyE2x = L::all(dy * e2x);
-      dyE1x = L::all(dy * e1x);
-    } else {
+    if constexpr (rows > 1) {
       // The second row's lanes are off below the box, and nothing of that row is read
       // or written.
       second = row + 1 <= rowLast;
-      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
-      dyE2x = L::pair(dy * e2x, dy1 * e2x);
-      dyE1x = L::pair(dy * e1x, dy1 * e1x);
-      if (!second) inRun = L::andF(inRun, L::firstRowOnly(true));
+      if (!second) inRun = L::andF(inRun, L::firstRow());
     }
     const F nu = L::sub(e2yTerms, dyE2x);
     const F nv = L::sub(dyE1x, e1yTerms);
