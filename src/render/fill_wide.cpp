@@ -144,9 +144,9 @@ struct Pair : Wide {
   }
 
   // rowSpan of the rows `row` to row + 3 of a narrowed triangle, in four double lanes:
-  // the runs' first and last columns as offsets from colFirst, and a bit for each row
-  // that has a run (none past the box).
-  static int rowSpans(const Setup& s, int32_t row, int32_t* firsts, int32_t* lasts) {
+  // the runs' first and last columns as offsets from colFirst, last < first for a row
+  // without a run (and for rows past the box).
+  static void rowSpans(const Setup& s, int32_t row, int32_t* firsts, int32_t* lasts) {
     const RowBounds& b = s.bounds;
     const __m256d r = _mm256_add_pd(_mm256_set1_pd(row - s.rowFirst), _mm256_setr_pd(0, 1, 2, 3));
     const auto line = [&](double base, double slope) {
@@ -166,10 +166,12 @@ struct Pair : Wide {
     // Both lie in [0, width] in the open rows: truncation is a floor there.
     const __m128i first = _mm256_cvttpd_epi32(_mm256_round_pd(lo, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
     const __m128i last = _mm256_cvttpd_epi32(hi);
+    // The low half of each 64-bit mask, as four 32-bit masks.
+    const __m128i open32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(open), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i closed = _mm_sub_epi32(first, _mm_set1_epi32(1));
     _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
-    const int nonEmpty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(first, last))) ^ 15;
-    return _mm256_movemask_pd(open) & nonEmpty;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), _mm_blendv_epi8(closed, last, open32));
   }
 };
 

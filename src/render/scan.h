@@ -218,72 +218,72 @@ template <typename L, typename Shader>
   }
 }
 
-// The rows of a narrowed triangle's box four at a time, their runs worked out together
-// by `P::rowSpans`, then two at a time: when the runs of both rows are at most
-// P::columns pixels, one group of `P` lanes holds both, the first row in the low lanes;
-// other rows go through the groups of `L`, one row after the other.
+// The runs of the rows of the box being scanned, as column offsets from its first
+// column; a row without a run has last < first. Room for a last block of four rows.
+alignas(16) inline int32_t runFirsts[maxSide + 4];
+alignas(16) inline int32_t runLasts[maxSide + 4];
+
+// A narrowed triangle: the runs of all its rows first, worked out four rows at a time
+// by `P::rowSpans`; then the rows in order, two at once in a group of `P` lanes (the
+// first row in the low lanes) where both runs are at most P::columns pixels, the others
+// through the groups of `L`, one row after the other.
 template <typename L, typename P, typename Shader>
 [[gnu::always_inline]] inline void scanPaired(const Setup& s, const Target& target,
                                               const Shader& shader) {
   constexpr int32_t columns = P::columns;
   touch(*target.touched, s);
+  const int32_t rows = s.rowLast - s.rowFirst + 1;
+  for (int32_t r = 0; r < rows; r += 4) P::rowSpans(s, s.rowFirst + r, runFirsts + r, runLasts + r);
   const Constants<L> k(s);
   const Constants<P> kp(s.area, s.d0, s.d1, s.d2);
-  const int32_t stride = target.size, rowLast = s.rowLast, colFirst = s.colFirst;
+  const int32_t stride = target.size, colFirst = s.colFirst;
   const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
-  float* const depth = target.depth;
-  uint8_t* const pixels = target.pixels;
-  for (int32_t block = s.rowFirst; block <= rowLast; block += 4) {
-    alignas(16) int32_t firsts[4], lasts[4];
-    const int runs = P::rowSpans(s, block, firsts, lasts);
-    for (int32_t q = 0; q < 4; q += 2) {
-      if (((runs >> q) & 3) == 0) continue;
-      const int32_t row = block + q;
-      const int32_t f0 = colFirst + firsts[q], l0 = colFirst + lasts[q];
-      const int32_t f1 = colFirst + firsts[q + 1], l1 = colFirst + lasts[q + 1];
-      const bool has0 = (runs >> q) & 1, has1 = (runs >> (q + 1)) & 1;
-      float* depth0 = depth + static_cast<size_t>(row) * stride;
+  for (int32_t r = 0; r < rows;) {
+    const int32_t row = s.rowFirst + r;
+    const int32_t f0 = colFirst + runFirsts[r], l0 = colFirst + runLasts[r];
+    float* depth0 = target.depth + static_cast<size_t>(row) * stride;
+    uint8_t* pixels0 = target.pixels + static_cast<size_t>(row) * stride * 4;
+    const float dy0 = (static_cast<float>(row) + 0.5f) - y0;
+    const int32_t f1 = colFirst + runFirsts[r + 1], l1 = colFirst + runLasts[r + 1];
+    if (r + 1 < rows && l0 >= f0 && l1 >= f1 && l0 - f0 < columns && l1 - f1 < columns) {
+      r += 2;
       float* depth1 = depth0 + stride;
-      uint8_t* pixels0 = pixels + static_cast<size_t>(row) * stride * 4;
       uint8_t* pixels1 = pixels0 + static_cast<size_t>(stride) * 4;
-      const float dy0 = (static_cast<float>(row) + 0.5f) - y0;
       const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
-      if (has0 && has1 && l0 - f0 < columns && l1 - f1 < columns) {
-        const typename P::F inRun = P::lessI(kp.offsets, P::twoI(l0 + 1 - f0, l1 + 1 - f1));
-        const typename P::F nu = P::sub(P::loadTwo(columnE2y + f0, columnE2y + f1),
-                                        P::pair(dy0 * e2x, dy1 * e2x));
-        const typename P::F nv = P::sub(P::pair(dy0 * e1x, dy1 * e1x),
-                                        P::loadTwo(columnE1y + f0, columnE1y + f1));
-        // The first row's four values are stored before the second's: where a run ends
-        // near the end of a row they may overlap the start of the next, and come back
-        // unchanged.
-        const typename P::F old = P::loadTwo(depth0 + f0, depth1 + f1);
-        Group<P> g;
-        const typename P::F z = weigh(kp, nu, nv, inRun, old, g);
-        if (g.mask == 0) continue;
-        P::storeTwo(depth0 + f0, depth1 + f1, P::select(g.draw, z, old));
-        uint8_t* at0 = pixels0 + static_cast<size_t>(f0) * 4;
-        uint8_t* at1 = pixels1 + static_cast<size_t>(f1) * 4;
-        if (f0 <= stride - columns && f1 <= stride - columns) {
-          const typename P::I before = P::loadTwoI(at0, at1);
-          P::storeTwoI(at0, at1, P::selectI(g.draw, shader(g, before), before));
-          continue;
-        }
-        // A run near the end of a row: only the pixels of the row.
-        alignas(32) uint32_t px[2 * columns] = {};
-        std::memcpy(px, at0, static_cast<size_t>(std::min(columns, stride - f0)) * 4);
-        std::memcpy(px + columns, at1, static_cast<size_t>(std::min(columns, stride - f1)) * 4);
-        const typename P::I before =
-            P::loadI(reinterpret_cast<const uint8_t*>(px), columns * 4, true);
-        P::storeI(reinterpret_cast<uint8_t*>(px), columns * 4, true, shader(g, before));
-        for (int32_t lane = 0; lane < 2 * columns; ++lane)
-          if (g.mask & (1 << lane))
-            std::memcpy((lane < columns ? at0 : at1) + (lane % columns) * 4, &px[lane], 4);
+      const typename P::F inRun = P::lessI(kp.offsets, P::twoI(l0 + 1 - f0, l1 + 1 - f1));
+      const typename P::F nu = P::sub(P::loadTwo(columnE2y + f0, columnE2y + f1),
+                                      P::pair(dy0 * e2x, dy1 * e2x));
+      const typename P::F nv = P::sub(P::pair(dy0 * e1x, dy1 * e1x),
+                                      P::loadTwo(columnE1y + f0, columnE1y + f1));
+      // The first row's four values are stored before the second's: where a run ends
+      // near the end of a row they may overlap the start of the next, and come back
+      // unchanged.
+      const typename P::F old = P::loadTwo(depth0 + f0, depth1 + f1);
+      Group<P> g;
+      const typename P::F z = weigh(kp, nu, nv, inRun, old, g);
+      if (g.mask == 0) continue;
+      P::storeTwo(depth0 + f0, depth1 + f1, P::select(g.draw, z, old));
+      uint8_t* at0 = pixels0 + static_cast<size_t>(f0) * 4;
+      uint8_t* at1 = pixels1 + static_cast<size_t>(f1) * 4;
+      if (f0 <= stride - columns && f1 <= stride - columns) {
+        const typename P::I before = P::loadTwoI(at0, at1);
+        P::storeTwoI(at0, at1, P::selectI(g.draw, shader(g, before), before));
         continue;
       }
-      if (has0) scanRow<L>(k, dy0, e2x, e1x, f0, l0, depth0, pixels0, stride, shader);
-      if (has1) scanRow<L>(k, dy1, e2x, e1x, f1, l1, depth1, pixels1, stride, shader);
+      // A run near the end of a row: only the pixels of the row.
+      alignas(32) uint32_t px[2 * columns] = {};
+      std::memcpy(px, at0, static_cast<size_t>(std::min(columns, stride - f0)) * 4);
+      std::memcpy(px + columns, at1, static_cast<size_t>(std::min(columns, stride - f1)) * 4);
+      const typename P::I before =
+          P::loadI(reinterpret_cast<const uint8_t*>(px), columns * 4, true);
+      P::storeI(reinterpret_cast<uint8_t*>(px), columns * 4, true, shader(g, before));
+      for (int32_t lane = 0; lane < 2 * columns; ++lane)
+        if (g.mask & (1 << lane))
+          std::memcpy((lane < columns ? at0 : at1) + (lane % columns) * 4, &px[lane], 4);
+      continue;
     }
+    ++r;
+    if (l0 >= f0) scanRow<L>(k, dy0, e2x, e1x, f0, l0, depth0, pixels0, stride, shader);
   }
 }
 
