@@ -23,7 +23,7 @@ namespace raster {
 alignas(32) inline float columnE2y[maxSide + groupSpare + 1];
 alignas(32) inline float columnE1y[maxSide + groupSpare + 1];
 
-// `width` pixels of one row.
+// The L::width pixels worked on at once: L::rows rows of L::columns.
 template <typename L>
 struct Group {
   typename L::F u, v, w;  // weights of corners 1, 2 and 0
@@ -146,7 +146,7 @@ template <typename L, typename Shader>
   }
 }
 
-// Scans the rows of the triangle's box over the columns that can be inside;
+// Scans the rows of a box wider than one group over the columns that can be inside;
 // `shader(group, old)` gives the new pixels from the old ones.
 template <typename L, typename Shader>
 [[gnu::always_inline]] inline void scan(const Setup& s, const Target& target,
