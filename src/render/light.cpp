@@ -1,7 +1,6 @@
 // The vertex stage: world transform, orthographic projection, normal transform and
 // three fixed lights, per vertex (Gouraud shading).
-#include <xmmintrin.h>
-
+#include "render/lanes_narrow.h"
 #include "render/raster.h"
 #include "render/shading.h"
 
@@ -17,18 +16,6 @@ float pow16(float f) {
   f = f * f;
   return f * f;
 }
-
-struct Four {
-  using F = __m128;
-  static F all(float f) { return _mm_set1_ps(f); }
-  static F add(F a, F b) { return _mm_add_ps(a, b); }
-  static F sub(F a, F b) { return _mm_sub_ps(a, b); }
-  static F mul(F a, F b) { return _mm_mul_ps(a, b); }
-  static F div(F a, F b) { return _mm_div_ps(a, b); }
-  static F sqrt(F a) { return _mm_sqrt_ps(a); }
-  static F max(F a, F b) { return _mm_max_ps(a, b); }
-  static void store(float* p, F a) { _mm_storeu_ps(p, a); }
-};
 
 }  // namespace
 
@@ -87,7 +74,7 @@ void lightFour(const Transform& t, const float* vertices, VertexTable& out, int3
   __m128 z2 = _mm_loadu_ps(vertices + 2), n2 = _mm_loadu_ps(vertices + 8);
   __m128 ny = _mm_loadu_ps(vertices + 14), nz = _mm_loadu_ps(vertices + 20);
   _MM_TRANSPOSE4_PS(z2, n2, ny, nz);
-  lightLanes<Four>(t, px, py, pz, nx, ny, nz, out, i);
+  lightLanes<Narrow>(t, px, py, pz, nx, ny, nz, out, i);
 }
 
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out) {

@@ -7,23 +7,11 @@
 
 #include "render/avx2_begin.h"
 
+#include "render/lanes_wide.h"
 #include "render/shading.h"
 
 namespace raster {
 namespace {
-
-struct Eight {
-  using F = __m256;
-  static F all(float f) { return _mm256_set1_ps(f); }
-  static F add(F a, F b) { return _mm256_add_ps(a, b); }
-  static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
-  static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
-  static F div(F a, F b) { return _mm256_div_ps(a, b); }
-  static F sqrt(F a) { return _mm256_sqrt_ps(a); }
-  // maxps semantics: the second operand when either is NaN, as in the four-lane path.
-  static F max(F a, F b) { return _mm256_max_ps(a, b); }
-  static void store(float* p, F a) { _mm256_storeu_ps(p, a); }
-};
 
 // Vertex k (0 to 7) of the 48 floats at `v` is row k of an 8 x 6 table; its columns come
 // from loading rows k and k + 4 into the two halves of one register, then the 4 x 4
@@ -44,7 +32,7 @@ void lightEight(const Transform& t, const float* v, VertexTable& out, int32_t i)
   };
   transpose(px, py, pz, nx);
   transpose(z2, n2, ny, nz);
-  lightLanes<Eight>(t, px, py, pz, nx, ny, nz, out, i);
+  lightLanes<Wide>(t, px, py, pz, nx, ny, nz, out, i);
 }
 
 }  // namespace

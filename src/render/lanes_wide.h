@@ -1,0 +1,177 @@
+// The eight lanes of AVX2 for the vertex and the triangle stages, and `Pair`, groups of
+// two rows of four. Included only between avx2_begin.h and avx2_end.h; each file that
+// includes it gets its own copy (an unnamed namespace), so no function compiled here is
+// shared with one compiled for another instruction set.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "render/triangle.h"
+
+namespace raster {
+namespace {
+
+struct Wide {
+  static constexpr int32_t width = 8, columns = 8, rows = 1;
+  using F = __m256;
+  using I = __m256i;
+
+  static F all(float f) { return _mm256_set1_ps(f); }
+  static I allI(int32_t i) { return _mm256_set1_epi32(i); }
+  static I offsets() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static I laneRows() { return _mm256_setzero_si256(); }
+  static I addI(I a, I b) { return _mm256_add_epi32(a, b); }
+  static F lessI(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpgt_epi32(b, a)); }
+  static F toFloat(I a) { return _mm256_cvtepi32_ps(a); }
+  static F add(F a, F b) { return _mm256_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+  static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+  static F div(F a, F b) { return _mm256_div_ps(a, b); }
+  // minps semantics: the second operand when either is NaN, as in the four-lane path.
+  static F min(F a, F b) { return _mm256_min_ps(a, b); }
+  // maxps semantics: the second operand when either is NaN, as in the four-lane path.
+  static F max(F a, F b) { return _mm256_max_ps(a, b); }
+  static F sqrt(F a) { return _mm256_sqrt_ps(a); }
+  // Ordered comparisons: false when either side is NaN, like cmpltps and cmpleps.
+  static F less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+  static F notLess(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
+  static F orF(F a, F b) { return _mm256_or_ps(a, b); }
+  static F andNot(F a, F b) { return _mm256_andnot_ps(a, b); }
+  static int bits(F a) { return _mm256_movemask_ps(a); }
+  static F andF(F a, F b) { return _mm256_and_ps(a, b); }
+  static F columnsAt(const float* p) { return _mm256_loadu_ps(p); }
+  static F load(const float* p, int32_t, bool) { return _mm256_loadu_ps(p); }
+  static void store(float* p, F a) { _mm256_storeu_ps(p, a); }
+  static void store(float* p, int32_t, bool, F a) { _mm256_storeu_ps(p, a); }
+  static F select(F mask, F a, F b) { return _mm256_blendv_ps(b, a, mask); }
+  static I truncate(F a) { return _mm256_cvttps_epi32(a); }
+  static I orI(I a, I b) { return _mm256_or_si256(a, b); }
+  template <int n>
+  static I shiftLeft(I a) {
+    return _mm256_slli_epi32(a, n);
+  }
+  static I loadI(const uint8_t* p, int32_t, bool) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static void storeI(uint8_t* p, int32_t, bool, I a) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a);
+  }
+  static I selectI(F mask, I a, I b) {
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(a), mask));
+  }
+
+  // ((9 * c + k) * 6554) >> 16 for the colour bytes of four pixels widened to 16 bits;
+  // the alpha word passes through.
+  static I tint(I pixels) {
+    const I nine = _mm256_setr_epi16(9, 9, 9, 1, 9, 9, 9, 1, 9, 9, 9, 1, 9, 9, 9, 1);
+    const I toward = _mm256_setr_epi16(255, 241, 174, 0, 255, 241, 174, 0, 255, 241, 174, 0,
+                                       255, 241, 174, 0);
+    const I scale = _mm256_setr_epi16(6554, 6554, 6554, 0, 6554, 6554, 6554, 0, 6554, 6554,
+                                      6554, 0, 6554, 6554, 6554, 0);
+    const I alpha = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    I tinted =
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(pixels, nine), toward), scale);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, tinted), _mm256_and_si256(alpha, pixels));
+  }
+  // Unpacking and packing both work within each 128-bit half, so the pixels come back
+  // in their places.
+  static I glass(I old) {
+    const I zero = _mm256_setzero_si256();
+    I over = _mm256_packus_epi16(tint(_mm256_unpacklo_epi8(old, zero)),
+                                 tint(_mm256_unpackhi_epi8(old, zero)));
+    const I faint = _mm256_set1_epi32(0x321B272D);
+    I empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(old, 24), zero);
+    return _mm256_or_si256(_mm256_and_si256(empty, faint), _mm256_andnot_si256(empty, over));
+  }
+};
+
+// Two rows of four pixels: the low half of each vector is the first row. When the
+// second row lies outside the box its lanes are masked off, and nothing of that row
+// is read or written.
+struct Pair : Wide {
+  static constexpr int32_t columns = 4, rows = 2;
+
+  static I offsets() { return _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3); }
+  static I laneRows() { return _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1); }
+  static F pair(float first, float second) {
+    return _mm256_set_m128(_mm_set1_ps(second), _mm_set1_ps(first));
+  }
+  // All ones in the lanes of the first row.
+  static F firstRow() {
+    return _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0));
+  }
+  static F load(const float* p, int32_t stride, bool second) {
+    return _mm256_loadu2_m128(second ? p + stride : p, p);
+  }
+  static void store(float* p, int32_t stride, bool second, F a) {
+    _mm_storeu_ps(p, _mm256_castps256_ps128(a));
+    if (second) _mm_storeu_ps(p + stride, _mm256_extractf128_ps(a, 1));
+  }
+  static I loadI(const uint8_t* p, int32_t stride, bool second) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second ? p + stride : p),
+                               reinterpret_cast<const __m128i*>(p));
+  }
+  static void storeI(uint8_t* p, int32_t stride, bool second, I a) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(a));
+    if (second)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + stride), _mm256_extracti128_si256(a, 1));
+  }
+
+  // The rows of a group at columns of their own: `first` in the low half, `second` in
+  // the high half.
+  static I twoI(int32_t first, int32_t second) {
+    return _mm256_set_m128i(_mm_set1_epi32(second), _mm_set1_epi32(first));
+  }
+  static F loadTwo(const float* first, const float* second) {
+    return _mm256_loadu2_m128(second, first);
+  }
+  static void storeTwo(float* first, float* second, F a) {
+    _mm_storeu_ps(first, _mm256_castps256_ps128(a));
+    _mm_storeu_ps(second, _mm256_extractf128_ps(a, 1));
+  }
+  static I loadTwoI(const uint8_t* first, const uint8_t* second) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second),
+                               reinterpret_cast<const __m128i*>(first));
+  }
+  static void storeTwoI(uint8_t* first, uint8_t* second, I a) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(a, 1));
+  }
+
+  // rowSpan of the rows `row` to row + 3 of a narrowed triangle, in four double lanes:
+  // the runs' first and last columns as offsets from colFirst, last < first for a row
+  // without a run (and for rows past the box).
+  static void rowSpans(const Setup& s, int32_t row, int32_t* firsts, int32_t* lasts) {
+    const RowBounds& b = s.bounds;
+    const __m256d r = _mm256_add_pd(_mm256_set1_pd(row - s.rowFirst), _mm256_setr_pd(0, 1, 2, 3));
+    const auto line = [&](double base, double slope) {
+      return _mm256_add_pd(_mm256_set1_pd(base), _mm256_mul_pd(_mm256_set1_pd(slope), r));
+    };
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d lo = _mm256_max_pd(
+        _mm256_max_pd(line(b.lowBase[0], b.lowSlope[0]), line(b.lowBase[1], b.lowSlope[1])), zero);
+    const __m256d hi =
+        _mm256_min_pd(_mm256_min_pd(line(b.highBase[0], b.highSlope[0]),
+                                    line(b.highBase[1], b.highSlope[1])),
+                      _mm256_set1_pd(s.colLast - s.colFirst));
+    const __m256d open = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ),
+                      _mm256_cmp_pd(line(b.levelBase, b.levelSlope), zero, _CMP_GE_OQ)),
+        _mm256_cmp_pd(r, _mm256_set1_pd(s.rowLast - s.rowFirst), _CMP_LE_OQ));
+    // Both lie in [0, width] in the open rows: truncation is a floor there.
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_round_pd(lo, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+    const __m128i last = _mm256_cvttpd_epi32(hi);
+    // The low half of each 64-bit mask, as four 32-bit masks.
+    const __m128i open32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(open), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i closed = _mm_sub_epi32(first, _mm_set1_epi32(1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), _mm_blendv_epi8(closed, last, open32));
+  }
+};
+
+}  // namespace
+}  // namespace raster
