@@ -96,9 +96,6 @@ struct Pair : Wide {
 
   static I offsets() { return _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3); }
   static I laneRows() { return _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1); }
-  static F pair(float first, float second) {
-    return _mm256_set_m128(_mm_set1_ps(second), _mm_set1_ps(first));
-  }
   // All ones in the lanes of the first row.
   static F firstRow() {
     return _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0));

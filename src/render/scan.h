@@ -43,6 +43,18 @@ template <typename L>
   e1y = L::mul(dx, L::all(s.e1y));
 }
 
+// dy * e2x and dy * e1x of the rows of a group whose first row is `row`, dy = row + 0.5 -
+// y0 for each lane's row (`laneRows` above the first).
+template <typename L>
+[[gnu::always_inline]] inline void rowTerms(const Setup& s, int32_t row,
+                                            typename L::I laneRows, typename L::F& dyE2x,
+                                            typename L::F& dyE1x) {
+  const typename L::F dy = L::sub(
+      L::add(L::toFloat(L::addI(L::allI(row), laneRows)), L::all(0.5f)), L::all(s.y0));
+  dyE2x = L::mul(dy, L::all(s.e2x));
+  dyE1x = L::mul(dy, L::all(s.e1x));
+}
+
 // The triangle's constants, each in every lane, set up once per triangle.
 // A group is L::rows rows of L::columns pixels; lane k is column k % L::columns of row
 // k / L::columns.
@@ -131,13 +143,14 @@ template <typename L, typename Shader>
                   &px[lane], 4);
 }
 
-// One row's run, first to last, in groups of L::width pixels.
+// The run of `row`, first to last, in groups of L::width pixels of that row.
 template <typename L, typename Shader>
-[[gnu::always_inline]] inline void scanRow(const Constants<L>& k, float dy, float e2x, float e1x,
+[[gnu::always_inline]] inline void scanRow(const Setup& s, const Constants<L>& k, int32_t row,
                                            int32_t first, int32_t last, float* depthRow,
                                            uint8_t* pixelRow, int32_t size,
                                            const Shader& shader) {
-  const typename L::F dyE2x = L::all(dy * e2x), dyE1x = L::all(dy * e1x);
+  typename L::F dyE2x, dyE1x;
+  rowTerms<L>(s, row, L::laneRows(), dyE2x, dyE1x);
   for (int32_t col = first; col <= last; col += L::width) {
     Group<L> g;
     if (!cover(k, col, last, dyE2x, dyE1x, depthRow, g)) continue;
@@ -156,7 +169,6 @@ template <typename L, typename Shader>
   // Local copies: pixels are stored as bytes, which may alias anything, so values read
   // through references would be read again after every store.
   const int32_t stride = target.size, rowLast = s.rowLast;
-  const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
   float* const depth = target.depth;
   uint8_t* const pixels = target.pixels;
   for (int32_t row = s.rowFirst; row <= rowLast; ++row) {
@@ -170,8 +182,7 @@ template <typename L, typename Shader>
       __builtin_prefetch(depthRow + stride + first, 1);
       __builtin_prefetch(pixelRow + (static_cast<size_t>(stride) + first) * 4, 1);
     }
-    const float dy = (static_cast<float>(row) + 0.5f) - y0;
-    scanRow<L>(k, dy, e2x, e1x, first, last, depthRow, pixelRow, stride, shader);
+    scanRow<L>(s, k, row, first, last, depthRow, pixelRow, stride, shader);
   }
 }
 
@@ -186,7 +197,6 @@ template <typename L, typename Shader>
   touch(*target.touched, s);
   const Constants<L> k(s.area, s.d0, s.d1, s.d2);
   const int32_t stride = target.size, rowLast = s.rowLast, col = s.colFirst;
-  const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
   const F inBox = L::lessI(k.offsets, L::allI(s.colLast + 1 - col));
   const typename L::I laneRows = L::laneRows();
   F e2yTerms, e1yTerms;
@@ -195,10 +205,8 @@ template <typename L, typename Shader>
   uint8_t* pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
   for (int32_t row = s.rowFirst; row <= rowLast;
        row += rows, depthAt += rows * stride, pixelAt += static_cast<size_t>(rows) * stride * 4) {
-    // dy = row + 0.5 - y0 of each lane's row, and its products, in the lanes.
-    const F dy = L::sub(L::add(L::toFloat(L::addI(L::allI(row), laneRows)), L::all(0.5f)),
-                        L::all(y0));
-    const F dyE2x = L::mul(dy, L::all(e2x)), dyE1x = L::mul(dy, L::all(e1x));
+    F dyE2x, dyE1x;
+    rowTerms<L>(s, row, laneRows, dyE2x, dyE1x);
     F inRun = inBox;
     bool second = false;
     if constexpr (rows > 1) {
@@ -237,24 +245,22 @@ template <typename L, typename P, typename Shader>
   const Constants<L> k(s);
   const Constants<P> kp(s.area, s.d0, s.d1, s.d2);
   const int32_t stride = target.size, colFirst = s.colFirst;
-  const float y0 = s.y0, e2x = s.e2x, e1x = s.e1x;
+  const typename P::I laneRows = P::laneRows();
   for (int32_t r = 0; r < rows;) {
     const int32_t row = s.rowFirst + r;
     const int32_t f0 = colFirst + runFirsts[r], l0 = colFirst + runLasts[r];
     float* depth0 = target.depth + static_cast<size_t>(row) * stride;
     uint8_t* pixels0 = target.pixels + static_cast<size_t>(row) * stride * 4;
-    const float dy0 = (static_cast<float>(row) + 0.5f) - y0;
     const int32_t f1 = colFirst + runFirsts[r + 1], l1 = colFirst + runLasts[r + 1];
     if (r + 1 < rows && l0 >= f0 && l1 >= f1 && l0 - f0 < columns && l1 - f1 < columns) {
       r += 2;
       float* depth1 = depth0 + stride;
       uint8_t* pixels1 = pixels0 + static_cast<size_t>(stride) * 4;
-      const float dy1 = (static_cast<float>(row + 1) + 0.5f) - y0;
+      typename P::F dyE2x, dyE1x;
+      rowTerms<P>(s, row, laneRows, dyE2x, dyE1x);
       const typename P::F inRun = P::lessI(kp.offsets, P::twoI(l0 + 1 - f0, l1 + 1 - f1));
-      const typename P::F nu = P::sub(P::loadTwo(columnE2y + f0, columnE2y + f1),
-                                      P::pair(dy0 * e2x, dy1 * e2x));
-      const typename P::F nv = P::sub(P::pair(dy0 * e1x, dy1 * e1x),
-                                      P::loadTwo(columnE1y + f0, columnE1y + f1));
+      const typename P::F nu = P::sub(P::loadTwo(columnE2y + f0, columnE2y + f1), dyE2x);
+      const typename P::F nv = P::sub(dyE1x, P::loadTwo(columnE1y + f0, columnE1y + f1));
       // The first row's four values are stored before the second's: where a run ends
       // near the end of a row they may overlap the start of the next, and come back
       // unchanged.
@@ -283,7 +289,7 @@ template <typename L, typename P, typename Shader>
       continue;
     }
     ++r;
-    if (l0 >= f0) scanRow<L>(k, dy0, e2x, e1x, f0, l0, depth0, pixels0, stride, shader);
+    if (l0 >= f0) scanRow<L>(s, k, row, f0, l0, depth0, pixels0, stride, shader);
   }
 }
 
