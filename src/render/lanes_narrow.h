@@ -38,9 +38,10 @@ struct Narrow {
   static int bits(F a) { return _mm_movemask_ps(a); }
   static F andF(F a, F b) { return _mm_and_ps(a, b); }
   static F columnsAt(const float* p) { return _mm_loadu_ps(p); }
-  static F load(const float* p, int32_t, bool) { return _mm_loadu_ps(p); }
+  // A group of one row: the second pointer, for groups of two rows, is not used.
+  static F load(const float* p, const float*) { return _mm_loadu_ps(p); }
   static void store(float* p, F a) { _mm_storeu_ps(p, a); }
-  static void store(float* p, int32_t, bool, F a) { _mm_storeu_ps(p, a); }
+  static void store(float* p, float*, F a) { _mm_storeu_ps(p, a); }
   static F select(F mask, F a, F b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
   static I truncate(F a) { return _mm_cvttps_epi32(a); }
   static I orI(I a, I b) { return _mm_or_si128(a, b); }
@@ -48,10 +49,10 @@ struct Narrow {
   static I shiftLeft(I a) {
     return _mm_slli_epi32(a, n);
   }
-  static I loadI(const uint8_t* p, int32_t, bool) {
+  static I loadI(const uint8_t* p, const uint8_t*) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
-  static void storeI(uint8_t* p, int32_t, bool, I a) {
+  static void storeI(uint8_t* p, uint8_t*, I a) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
   }
   static I selectI(F mask, I a, I b) {

@@ -42,9 +42,10 @@ struct Wide {
   static int bits(F a) { return _mm256_movemask_ps(a); }
   static F andF(F a, F b) { return _mm256_and_ps(a, b); }
   static F columnsAt(const float* p) { return _mm256_loadu_ps(p); }
-  static F load(const float* p, int32_t, bool) { return _mm256_loadu_ps(p); }
+  // A group of one row: the second pointer, for groups of two rows, is not used.
+  static F load(const float* p, const float*) { return _mm256_loadu_ps(p); }
   static void store(float* p, F a) { _mm256_storeu_ps(p, a); }
-  static void store(float* p, int32_t, bool, F a) { _mm256_storeu_ps(p, a); }
+  static void store(float* p, float*, F a) { _mm256_storeu_ps(p, a); }
   static F select(F mask, F a, F b) { return _mm256_blendv_ps(b, a, mask); }
   static I truncate(F a) { return _mm256_cvttps_epi32(a); }
   static I orI(I a, I b) { return _mm256_or_si256(a, b); }
@@ -52,10 +53,10 @@ struct Wide {
   static I shiftLeft(I a) {
     return _mm256_slli_epi32(a, n);
   }
-  static I loadI(const uint8_t* p, int32_t, bool) {
+  static I loadI(const uint8_t* p, const uint8_t*) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
-  static void storeI(uint8_t* p, int32_t, bool, I a) {
+  static void storeI(uint8_t* p, uint8_t*, I a) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a);
   }
   static I selectI(F mask, I a, I b) {
@@ -100,42 +101,28 @@ struct Pair : Wide {
   static F firstRow() {
     return _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0));
   }
-  static F load(const float* p, int32_t stride, bool second) {
-    return _mm256_loadu2_m128(second ? p + stride : p, p);
+  // A group's two rows start at `first` and `second`, each at columns of its own;
+  // without a second row (null) nothing of it is written and its lanes repeat the
+  // first's.
+  static F load(const float* first, const float* second) {
+    return _mm256_loadu2_m128(second ? second : first, first);
   }
-  static void store(float* p, int32_t stride, bool second, F a) {
-    _mm_storeu_ps(p, _mm256_castps256_ps128(a));
-    if (second) _mm_storeu_ps(p + stride, _mm256_extractf128_ps(a, 1));
-  }
-  static I loadI(const uint8_t* p, int32_t stride, bool second) {
-    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second ? p + stride : p),
-                               reinterpret_cast<const __m128i*>(p));
-  }
-  static void storeI(uint8_t* p, int32_t stride, bool second, I a) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(a));
-    if (second)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + stride), _mm256_extracti128_si256(a, 1));
-  }
-
-  // The rows of a group at columns of their own: `first` in the low half, `second` in
-  // the high half.
-  static I twoI(int32_t first, int32_t second) {
-    return _mm256_set_m128i(_mm_set1_epi32(second), _mm_set1_epi32(first));
-  }
-  static F loadTwo(const float* first, const float* second) {
-    return _mm256_loadu2_m128(second, first);
-  }
-  static void storeTwo(float* first, float* second, F a) {
+  static void store(float* first, float* second, F a) {
     _mm_storeu_ps(first, _mm256_castps256_ps128(a));
-    _mm_storeu_ps(second, _mm256_extractf128_ps(a, 1));
+    if (second) _mm_storeu_ps(second, _mm256_extractf128_ps(a, 1));
   }
-  static I loadTwoI(const uint8_t* first, const uint8_t* second) {
-    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second),
+  static I loadI(const uint8_t* first, const uint8_t* second) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second ? second : first),
                                reinterpret_cast<const __m128i*>(first));
   }
-  static void storeTwoI(uint8_t* first, uint8_t* second, I a) {
+  static void storeI(uint8_t* first, uint8_t* second, I a) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(a));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(a, 1));
+    if (second)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(a, 1));
+  }
+  // The run lengths of the two rows: `first` in the low half, `second` in the high half.
+  static I twoI(int32_t first, int32_t second) {
+    return _mm256_set_m128i(_mm_set1_epi32(second), _mm_set1_epi32(first));
   }
 
   // rowSpan of the rows `row` to row + 3 of a narrowed triangle, in four double lanes:

@@ -110,37 +110,38 @@ template <typename L>
   const F inRun = L::lessI(k.offsets, L::allI(last + 1 - col));
   const F nu = L::sub(L::columnsAt(columnE2y + col), dyE2x);
   const F nv = L::sub(dyE1x, L::columnsAt(columnE1y + col));
-  const F old = L::load(depth + col, 0, false);
+  const F old = L::load(depth + col, nullptr);
   const F z = weigh(k, nu, nv, inRun, old, g);
   if (g.mask == 0) return false;
   // The buffer has spare entries past the last pixel, so a whole group can be stored.
-  L::store(depth + col, 0, false, L::select(g.draw, z, old));
+  L::store(depth + col, nullptr, L::select(g.draw, z, old));
   return true;
 }
 
-// Writes the shaded pixels of a drawn group at `at` (rows `stride` bytes apart, the
-// second only when `second`); a group with fewer than L::columns pixels left in its
-// row (`room`) touches only the pixels of the row.
+// Writes the shaded pixels of a drawn group whose rows start at `first` and `second`
+// (null for a group of one row), with `room` and `secondRoom` pixels left in them; a
+// row with fewer than L::columns left touches only its own pixels.
 template <typename L, typename Shader>
-[[gnu::always_inline]] inline void shadeGroup(const Group<L>& g, uint8_t* at, int32_t room,
-                                              int32_t stride, bool second,
-                                              const Shader& shader) {
-  constexpr int32_t n = L::width, columns = L::columns, rows = L::rows;
-  if (room >= columns) {
-    const typename L::I old = L::loadI(at, stride, second);
-    L::storeI(at, stride, second, L::selectI(g.draw, shader(g, old), old));
+[[gnu::always_inline]] inline void shadeGroup(const Group<L>& g, uint8_t* first,
+                                              uint8_t* second, int32_t room,
+                                              int32_t secondRoom, const Shader& shader) {
+  constexpr int32_t n = L::width, columns = L::columns;
+  if (room >= columns && (!second || secondRoom >= columns)) {
+    const typename L::I old = L::loadI(first, second);
+    L::storeI(first, second, L::selectI(g.draw, shader(g, old), old));
     return;
   }
   alignas(32) uint32_t px[n] = {};
-  for (int32_t r = 0; r < (second ? rows : 1); ++r)
-    std::memcpy(px + r * columns, at + static_cast<size_t>(r) * stride,
-                static_cast<size_t>(room) * 4);
-  const typename L::I old = L::loadI(reinterpret_cast<const uint8_t*>(px), columns * 4, true);
-  L::storeI(reinterpret_cast<uint8_t*>(px), columns * 4, true, shader(g, old));
+  uint8_t* const starts[2] = {first, second};
+  const int32_t rooms[2] = {room, secondRoom};
+  for (int32_t r = 0; r < L::rows && starts[r]; ++r)
+    std::memcpy(px + r * columns, starts[r], static_cast<size_t>(std::min(columns, rooms[r])) * 4);
+  auto* const staged = reinterpret_cast<uint8_t*>(px);
+  const typename L::I old = L::loadI(staged, staged + columns * 4);
+  L::storeI(staged, staged + columns * 4, shader(g, old));
   for (int32_t lane = 0; lane < n; ++lane)
     if (g.mask & (1 << lane))
-      std::memcpy(at + static_cast<size_t>(lane / columns) * stride + (lane % columns) * 4,
-                  &px[lane], 4);
+      std::memcpy(starts[lane / columns] + (lane % columns) * 4, &px[lane], 4);
 }
 
 // The run of `row`, first to last, in groups of L::width pixels of that row.
@@ -154,8 +155,7 @@ template <typename L, typename Shader>
   for (int32_t col = first; col <= last; col += L::width) {
     Group<L> g;
     if (!cover(k, col, last, dyE2x, dyE1x, depthRow, g)) continue;
-    shadeGroup<L>(g, pixelRow + static_cast<size_t>(col) * 4, size - col, size * 4, false,
-                  shader);
+    shadeGroup<L>(g, pixelRow + static_cast<size_t>(col) * 4, nullptr, size - col, 0, shader);
   }
 }
 
@@ -208,21 +208,26 @@ template <typename L, typename Shader>
     F dyE2x, dyE1x;
     rowTerms<L>(s, row, laneRows, dyE2x, dyE1x);
     F inRun = inBox;
-    bool second = false;
+    float* depthNext = nullptr;
+    uint8_t* pixelNext = nullptr;
     if constexpr (rows > 1) {
       // The second row's lanes are off below the box, and nothing of that row is read
       // or written.
-      second = row + 1 <= rowLast;
-      if (!second) inRun = L::andF(inRun, L::firstRow());
+      if (row + 1 <= rowLast) {
+        depthNext = depthAt + stride;
+        pixelNext = pixelAt + static_cast<size_t>(stride) * 4;
+      } else {
+        inRun = L::andF(inRun, L::firstRow());
+      }
     }
     const F nu = L::sub(e2yTerms, dyE2x);
     const F nv = L::sub(dyE1x, e1yTerms);
-    const F old = L::load(depthAt, stride, second);
+    const F old = L::load(depthAt, depthNext);
     Group<L> g;
     const F z = weigh(k, nu, nv, inRun, old, g);
     if (g.mask == 0) continue;
-    L::store(depthAt, stride, second, L::select(g.draw, z, old));
-    shadeGroup<L>(g, pixelAt, stride - col, stride * 4, second, shader);
+    L::store(depthAt, depthNext, L::select(g.draw, z, old));
+    shadeGroup<L>(g, pixelAt, pixelNext, stride - col, stride - col, shader);
   }
 }
 
@@ -259,33 +264,18 @@ template <typename L, typename P, typename Shader>
       typename P::F dyE2x, dyE1x;
       rowTerms<P>(s, row, laneRows, dyE2x, dyE1x);
       const typename P::F inRun = P::lessI(kp.offsets, P::twoI(l0 + 1 - f0, l1 + 1 - f1));
-      const typename P::F nu = P::sub(P::loadTwo(columnE2y + f0, columnE2y + f1), dyE2x);
-      const typename P::F nv = P::sub(dyE1x, P::loadTwo(columnE1y + f0, columnE1y + f1));
+      const typename P::F nu = P::sub(P::load(columnE2y + f0, columnE2y + f1), dyE2x);
+      const typename P::F nv = P::sub(dyE1x, P::load(columnE1y + f0, columnE1y + f1));
       // The first row's four values are stored before the second's: where a run ends
       // near the end of a row they may overlap the start of the next, and come back
       // unchanged.
-      const typename P::F old = P::loadTwo(depth0 + f0, depth1 + f1);
+      const typename P::F old = P::load(depth0 + f0, depth1 + f1);
       Group<P> g;
       const typename P::F z = weigh(kp, nu, nv, inRun, old, g);
       if (g.mask == 0) continue;
-      P::storeTwo(depth0 + f0, depth1 + f1, P::select(g.draw, z, old));
-      uint8_t* at0 = pixels0 + static_cast<size_t>(f0) * 4;
-      uint8_t* at1 = pixels1 + static_cast<size_t>(f1) * 4;
-      if (f0 <= stride - columns && f1 <= stride - columns) {
-        const typename P::I before = P::loadTwoI(at0, at1);
-        P::storeTwoI(at0, at1, P::selectI(g.draw, shader(g, before), before));
-        continue;
-      }
-      // A run near the end of a row: only the pixels of the row.
-      alignas(32) uint32_t px[2 * columns] = {};
-      std::memcpy(px, at0, static_cast<size_t>(std::min(columns, stride - f0)) * 4);
-      std::memcpy(px + columns, at1, static_cast<size_t>(std::min(columns, stride - f1)) * 4);
-      const typename P::I before =
-          P::loadI(reinterpret_cast<const uint8_t*>(px), columns * 4, true);
-      P::storeI(reinterpret_cast<uint8_t*>(px), columns * 4, true, shader(g, before));
-      for (int32_t lane = 0; lane < 2 * columns; ++lane)
-        if (g.mask & (1 << lane))
-          std::memcpy((lane < columns ? at0 : at1) + (lane % columns) * 4, &px[lane], 4);
+      P::store(depth0 + f0, depth1 + f1, P::select(g.draw, z, old));
+      shadeGroup<P>(g, pixels0 + static_cast<size_t>(f0) * 4, pixels1 + static_cast<size_t>(f1) * 4,
+                    stride - f0, stride - f1, shader);
       continue;
     }
     ++r;
