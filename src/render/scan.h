@@ -31,16 +31,25 @@ struct Group {
   int mask;               // the same as bits
 };
 
+// (at + offsets + 0.5 - origin) times a and times b in each lane: the terms of the
+// weight numerators along one axis, for the lanes' columns or their rows.
+template <typename L>
+[[gnu::always_inline]] inline void axisTerms(int32_t at, typename L::I offsets, float origin,
+                                             float a, float b, typename L::F& timesA,
+                                             typename L::F& timesB) {
+  const typename L::F d = L::sub(
+      L::add(L::toFloat(L::addI(L::allI(at), offsets)), L::all(0.5f)), L::all(origin));
+  timesA = L::mul(d, L::all(a));
+  timesB = L::mul(d, L::all(b));
+}
+
 // dx * e2y and dx * e1y of the lanes' columns, col plus `offsets`, dx = col + 0.5 - x0:
 // the same in every row.
 template <typename L>
 [[gnu::always_inline]] inline void columnTerms(const Setup& s, int32_t col,
                                                typename L::I offsets, typename L::F& e2y,
                                                typename L::F& e1y) {
-  const typename L::F dx = L::sub(
-      L::add(L::toFloat(L::addI(L::allI(col), offsets)), L::all(0.5f)), L::all(s.x0));
-  e2y = L::mul(dx, L::all(s.e2y));
-  e1y = L::mul(dx, L::all(s.e1y));
+  axisTerms<L>(col, offsets, s.x0, s.e2y, s.e1y, e2y, e1y);
 }
 
 // dy * e2x and dy * e1x of the rows of a group whose first row is `row`, dy = row + 0.5 -
@@ -49,10 +58,7 @@ template <typename L>
 [[gnu::always_inline]] inline void rowTerms(const Setup& s, int32_t row,
                                             typename L::I laneRows, typename L::F& dyE2x,
                                             typename L::F& dyE1x) {
-  const typename L::F dy = L::sub(
-      L::add(L::toFloat(L::addI(L::allI(row), laneRows)), L::all(0.5f)), L::all(s.y0));
-  dyE2x = L::mul(dy, L::all(s.e2x));
-  dyE1x = L::mul(dy, L::all(s.e1x));
+  axisTerms<L>(row, laneRows, s.y0, s.e2x, s.e1x, dyE2x, dyE1x);
 }
 
 // The triangle's constants, each in every lane, set up once per triangle.
