@@ -33,6 +33,8 @@ class Chromium:
         self.events = asyncio.Queue()
         self.replies = {}
         self.reader = None
+        self.frame = None       # the page's main frame
+        self.documents = set()  # loader ids of the documents the main frame has had
 
     async def __aenter__(self):
         self.home = tempfile.mkdtemp(prefix="tovi-chromium-")
@@ -74,6 +76,13 @@ class Chromium:
         self.reader = asyncio.create_task(self.read())
         await self.send("Page.enable")
         await self.send("Runtime.enable")
+        # Load events that name their document: a page that failed to open still loads
+        # an error page, and its plain load event can come after the next navigation
+        # has begun.
+        await self.send("Page.setLifecycleEventsEnabled", enabled=True)
+        tree = (await self.send("Page.getFrameTree"))["frameTree"]["frame"]
+        self.frame = tree["id"]
+        self.documents.add(tree["loaderId"])
         return self
 
     async def __aexit__(self, *exc):
@@ -111,10 +120,19 @@ class Chromium:
             raise RuntimeError(f"{method}: {data['error']}")
         return data["result"]
 
-    async def loaded(self):
+    async def loaded(self, loader=None):
+        """Waits until the main frame's document `loader` has loaded, or without
+        `loader`, a document the frame has not had before."""
         while True:
             event = await asyncio.wait_for(self.events.get(), 30)
-            if event["method"] == "Page.loadEventFired":
+            if event["method"] != "Page.lifecycleEvent":
+                continue
+            params = event["params"]
+            if params["name"] != "load" or params["frameId"] != self.frame:
+                continue
+            if params["loaderId"] == loader or (loader is None and
+                                                params["loaderId"] not in self.documents):
+                self.documents.add(params["loaderId"])
                 return
 
     def drain(self):
@@ -126,9 +144,13 @@ class Chromium:
         (empty when the page loaded)."""
         self.drain()
         result = await self.send("Page.navigate", url=url)
+        loader = result.get("loaderId")  # none when only the fragment changed
+        if loader:
+            self.documents.add(loader)
         if result.get("errorText"):
             return result["errorText"]
-        await self.loaded()
+        if loader:
+            await self.loaded(loader)
         return ""
 
     async def run(self, expression):
