@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int sides[] = {528, 840};
-
 struct Triangles {
   std::vector<float> corners;     // x, y, depth per corner, three corners per triangle
   std::vector<uint8_t> colours;   // red, green, blue, alpha per corner
