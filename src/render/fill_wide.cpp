@@ -41,6 +41,26 @@ __m256 within(__m256 f) {
   return _mm256_cmp_ps(magnitude, _mm256_set1_ps(reach), _CMP_LT_OQ);
 }
 
+// The least of the integer lanes.
+int32_t leastLane(__m256i a) {
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// The box that holds the boxes of the lanes set in `drawn`, one or more.
+Box unionOf(__m256 drawn, __m256i rowFirst, __m256i rowLast, __m256i colFirst, __m256i colLast) {
+  const __m256 beyond = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX));
+  const auto lowest = [&](__m256i first) {
+    return leastLane(_mm256_castps_si256(_mm256_blendv_ps(beyond, _mm256_castsi256_ps(first), drawn)));
+  };
+  const __m256i none = _mm256_setzero_si256();
+  // The greatest lane as the least of the negated ones: the bounds of a drawn lane lie
+  // within the frame.
+  return {lowest(rowFirst), -lowest(_mm256_sub_epi32(none, rowLast)), lowest(colFirst),
+          -lowest(_mm256_sub_epi32(none, colLast))};
+}
+
 // Eight triangles at a time: corners gathered, edges, areas and clipped boxes worked
 // out in the lanes with the scalar set-up's arithmetic, and only the front faces that
 // reach the frame go on, one by one, in their order. The rest one by one.
@@ -49,6 +69,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
               const Target& target) {
   const __m256i every3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
   const __m256i zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(target.size - 1);
+  const Channels<Wide> channels(colour);
   int32_t t = 0;
   for (; t + 8 <= triangles; t += 8) {
     const float* at = index + static_cast<size_t>(t) * 3;
@@ -74,12 +95,18 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     const __m256i colLast = _mm256_min_epi32(last, greatest(tx0, tx1, tx2));
     const __m256i empty = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
                                           _mm256_cmpgt_epi32(colFirst, colLast));
-    int drawn = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(empty), front));
+    const __m256 drawnLanes = _mm256_andnot_ps(_mm256_castsi256_ps(empty), front);
+    int drawn = _mm256_movemask_ps(drawnLanes);
     if (drawn == 0) continue;
+    touch(*target.touched, unionOf(drawnLanes, rowFirst, rowLast, colFirst, colLast));
     const __m256 near = _mm256_and_ps(
         _mm256_and_ps(_mm256_and_ps(within(x0), within(y0)), _mm256_and_ps(within(x1), within(y1))),
         _mm256_and_ps(within(x2), within(y2)));
     const int nearBits = _mm256_movemask_ps(near);
+    // Boxes of at most two rows of four: one group of Pair.
+    const int smallBits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(Pair::columns), _mm256_sub_epi32(colLast, colFirst)),
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(Pair::rows), _mm256_sub_epi32(rowLast, rowFirst)))));
     alignas(32) float fx0[8], fy0[8], f1x[8], f1y[8], f2x[8], f2y[8], fArea[8];
     alignas(32) int32_t r0[8], r1[8], k0[8], k1[8];
     _mm256_store_ps(fx0, x0), _mm256_store_ps(fy0, y0), _mm256_store_ps(fArea, area);
@@ -96,8 +123,9 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       s.x0 = fx0[j], s.y0 = fy0[j], s.e1x = f1x[j], s.e1y = f1y[j], s.e2x = f2x[j],
       s.e2y = f2y[j], s.area = fArea[j];
       s.rowFirst = r0[j], s.rowLast = r1[j], s.colFirst = k0[j], s.colLast = k1[j];
+      if ((smallBits >> j) & 1 && coversNothing<Pair>(s)) continue;
       finishSetUp(v, i0[j], i1[j], i2[j], (nearBits >> j) & 1, Wide::width, s);
-      fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], colour, target, s);
+      fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], channels, target, s);
     }
   }
   fillOneByOne<Wide, Pair, glass>(v, index, t, triangles, colour, target);

@@ -83,6 +83,19 @@ struct Constants {
   }
 };
 
+// The weights u, v and w of a group from its weight numerators; returns all ones in the
+// lanes outside the triangle.
+template <typename L>
+[[gnu::always_inline]] inline typename L::F weights(typename L::F area, typename L::F nu,
+                                                    typename L::F nv, Group<L>& g) {
+  g.u = L::div(nu, area);
+  g.v = L::div(nv, area);
+  g.w = L::sub(L::sub(L::all(1.0f), g.u), g.v);
+  const typename L::F zero = L::all(0.0f);
+  // A weight of exactly 0 is inside, so shared edges belong to both triangles.
+  return L::orF(L::orF(L::less(g.u, zero), L::less(g.v, zero)), L::less(g.w, zero));
+}
+
 // The weights and the depth test of a group from the weight numerators nu and nv of
 // its lanes and the depth buffer's values `old` there; `inRun` is all ones in the
 // lanes that may be drawn. Returns the new depth, to be stored in the drawn lanes.
@@ -91,13 +104,7 @@ template <typename L>
                                                   typename L::F nv, typename L::F inRun,
                                                   typename L::F old, Group<L>& g) {
   using F = typename L::F;
-  g.u = L::div(nu, k.area);
-  g.v = L::div(nv, k.area);
-  g.w = L::sub(L::sub(L::all(1.0f), g.u), g.v);
-  const F zero = L::all(0.0f);
-  // A weight of exactly 0 is inside, so shared edges belong to both triangles.
-  const F outside =
-      L::orF(L::orF(L::less(g.u, zero), L::less(g.v, zero)), L::less(g.w, zero));
+  const F outside = weights(k.area, nu, nv, g);
   const F z = L::add(L::add(L::mul(g.u, k.d1), L::mul(g.w, k.d0)), L::mul(g.v, k.d2));
   // Strict: a pixel whose buffer already holds z or more is left alone.
   g.draw = L::andNot(L::orF(outside, L::notLess(old, z)), inRun);
@@ -170,7 +177,6 @@ template <typename L, typename Shader>
 template <typename L, typename Shader>
 [[gnu::always_inline]] inline void scan(const Setup& s, const Target& target,
                                         const Shader& shader) {
-  touch(*target.touched, s);
   const Constants<L> k(s);
   // Local copies: pixels are stored as bytes, which may alias anything, so values read
   // through references would be read again after every store.
@@ -200,7 +206,6 @@ template <typename L, typename Shader>
                                               const Shader& shader) {
   using F = typename L::F;
   constexpr int32_t rows = L::rows;
-  touch(*target.touched, s);
   const Constants<L> k(s.area, s.d0, s.d1, s.d2);
   const int32_t stride = target.size, rowLast = s.rowLast, col = s.colFirst;
   const F inBox = L::lessI(k.offsets, L::allI(s.colLast + 1 - col));
@@ -237,6 +242,25 @@ template <typename L, typename Shader>
   }
 }
 
+// Whether a triangle whose box fits one group of `L` (at most L::columns wide and
+// L::rows tall) has no pixel inside: the weights that scanNarrow works out for that
+// group, before any of the set-up that drawing needs. Half of a model's smallest
+// triangles cross no pixel centre at all.
+template <typename L>
+[[gnu::always_inline]] inline bool coversNothing(const Setup& s) {
+  using F = typename L::F;
+  const typename L::I offsets = L::offsets();
+  F inRun = L::lessI(offsets, L::allI(s.colLast + 1 - s.colFirst));
+  if constexpr (L::rows > 1)
+    if (s.rowFirst == s.rowLast) inRun = L::andF(inRun, L::firstRow());
+  F e2yTerms, e1yTerms, dyE2x, dyE1x;
+  columnTerms<L>(s, s.colFirst, offsets, e2yTerms, e1yTerms);
+  rowTerms<L>(s, s.rowFirst, L::laneRows(), dyE2x, dyE1x);
+  Group<L> g;
+  const F outside = weights(L::all(s.area), L::sub(e2yTerms, dyE2x), L::sub(dyE1x, e1yTerms), g);
+  return L::bits(L::andNot(outside, inRun)) == 0;
+}
+
 // The runs of the rows of the box being scanned, as column offsets from its first
 // column; a row without a run has last < first. Room for a last block of four rows.
 alignas(16) inline int32_t runFirsts[maxSide + 4];
@@ -250,7 +274,6 @@ template <typename L, typename P, typename Shader>
 [[gnu::always_inline]] inline void scanPaired(const Setup& s, const Target& target,
                                               const Shader& shader) {
   constexpr int32_t columns = P::columns;
-  touch(*target.touched, s);
   const int32_t rows = s.rowLast - s.rowFirst + 1;
   for (int32_t r = 0; r < rows; r += 4) P::rowSpans(s, s.rowFirst + r, runFirsts + r, runLasts + r);
   const Constants<L> k(s);
@@ -289,16 +312,24 @@ template <typename L, typename P, typename Shader>
   }
 }
 
+// The channels of a part's colour (0xRRGGBB) in every lane, worked out once per block.
+template <typename L>
+struct Channels {
+  typename L::F red, green, blue;
+  explicit Channels(int32_t colour)
+      : red(L::all(static_cast<float>(colour >> 16))),
+        green(L::all(static_cast<float>((colour >> 8) & 0xFF))),
+        blue(L::all(static_cast<float>(colour & 0xFF))) {}
+};
+
 // An opaque part: the weighted shade and glow of the corners on the part's colour.
 template <typename L>
 struct Opaque {
   using F = typename L::F;
   F red, green, blue, s0, s1, s2, g0, g1, g2;
 
-  Opaque(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t colour)
-      : red(L::all(static_cast<float>(colour >> 16))),
-        green(L::all(static_cast<float>((colour >> 8) & 0xFF))),
-        blue(L::all(static_cast<float>(colour & 0xFF))), s0(L::all(v.shade[i0])),
+  Opaque(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, const Channels<L>& colour)
+      : red(colour.red), green(colour.green), blue(colour.blue), s0(L::all(v.shade[i0])),
         s1(L::all(v.shade[i1])), s2(L::all(v.shade[i2])), g0(L::all(v.glow[i0])),
         g1(L::all(v.glow[i1])), g2(L::all(v.glow[i2])) {}
 
@@ -340,7 +371,8 @@ struct Glass {
 // runs are that short.
 template <typename L, typename Pair, bool glass>
 [[gnu::always_inline]] inline void fillSetUp(const VertexTable& v, int32_t i0, int32_t i1,
-                                             int32_t i2, int32_t colour, const Target& target,
+                                             int32_t i2, const Channels<L>& colour,
+                                             const Target& target,
                                              const Setup& s) {
   using Shader = std::conditional_t<glass, Glass<L>, Opaque<L>>;
   const Shader shader = [&] {
@@ -360,9 +392,11 @@ template <typename L, typename Pair, bool glass>
 // A triangle of an opaque part, or of glass, set up and filled as fillSetUp does.
 template <typename L, typename Pair, bool glass>
 [[gnu::always_inline]] inline void fillWith(const VertexTable& v, int32_t i0, int32_t i1,
-                                            int32_t i2, int32_t colour, const Target& target) {
+                                            int32_t i2, const Channels<L>& colour,
+                                            const Target& target) {
   Setup s;
   if (!setUp(v, i0, i1, i2, target.size, L::width, s)) return;
+  touch(*target.touched, {s.rowFirst, s.rowLast, s.colFirst, s.colLast});
   fillSetUp<L, Pair, glass>(v, i0, i1, i2, colour, target, s);
 }
 
@@ -372,11 +406,12 @@ template <typename L, typename Pair, bool glass>
 [[gnu::always_inline]] inline void fillOneByOne(const VertexTable& v, const float* index,
                                                 int32_t first, int32_t last, int32_t colour,
                                                 const Target& target) {
+  const Channels<L> channels(colour);
   for (int32_t t = first; t < last; ++t) {
     const auto i0 = static_cast<int32_t>(index[t * 3]);
     const auto i1 = static_cast<int32_t>(index[t * 3 + 1]);
     const auto i2 = static_cast<int32_t>(index[t * 3 + 2]);
-    fillWith<L, Pair, glass>(v, i0, i1, i2, colour, target);
+    fillWith<L, Pair, glass>(v, i0, i1, i2, channels, target);
   }
 }
 

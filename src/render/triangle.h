@@ -18,11 +18,12 @@ namespace raster {
 // for both k, and the row is empty where levelBase + levelSlope * r < 0. Each side of
 // the triangle gives one of the three; where only one side bounds from below (or
 // above), both entries are that side.
-// They are read only for a narrowed triangle, once boundSides has set them; they start at
-// 0 so no reader of a Setup sees an unset value, and the rest of a Setup is always
-// assigned, so a Setup needs no clearing of its own.
+// They are read only for a narrowed triangle, once boundSides has set them all, and the
+// rest of a Setup is always assigned, so a Setup needs no clearing of its own. The
+// level terms alone start at 0: the compiler cannot see that they are set before
+// rowSpan reads them, and warns.
 struct RowBounds {
-  double lowBase[2]{}, lowSlope[2]{}, highBase[2]{}, highSlope[2]{};
+  double lowBase[2], lowSlope[2], highBase[2], highSlope[2];
   double levelBase = 0.0, levelSlope = 0.0;
 };
 
@@ -167,16 +168,16 @@ inline constexpr float reach = 16777216.0f;  // 2^24 pixels
   return first <= last;
 }
 
-// Grows the box of changed depth values by the triangle's box.
-inline void touch(Box& touched, const Setup& s) {
+// Grows the box of changed depth values by `box`, which is not empty.
+inline void touch(Box& touched, const Box& box) {
   if (touched.rowFirst > touched.rowLast) {
-    touched = {s.rowFirst, s.rowLast, s.colFirst, s.colLast};
+    touched = box;
     return;
   }
-  touched.rowFirst = std::min(touched.rowFirst, s.rowFirst);
-  touched.rowLast = std::max(touched.rowLast, s.rowLast);
-  touched.colFirst = std::min(touched.colFirst, s.colFirst);
-  touched.colLast = std::max(touched.colLast, s.colLast);
+  touched.rowFirst = std::min(touched.rowFirst, box.rowFirst);
+  touched.rowLast = std::max(touched.rowLast, box.rowLast);
+  touched.colFirst = std::min(touched.colFirst, box.colFirst);
+  touched.colLast = std::max(touched.colLast, box.colLast);
 }
 
 }  // namespace raster
