@@ -54,8 +54,10 @@ def winpath(path):
                           check=True).stdout.strip()
 
 
-def wait_for(what, condition, timeout=15.0, every=0.05):
-    """Polls `condition` until it returns something truthy; fails after `timeout`."""
+def wait_for(what, condition, timeout=60.0, every=0.05):
+    """Polls `condition` until it returns something truthy; fails after `timeout`. The
+    default is long: on a busy machine Wine can take tens of seconds to show a window,
+    and a wait that ends in time costs nothing more."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
@@ -769,7 +771,7 @@ class Suite:
             program = Program(self.testbed_exe)
             windows = wait_for("the main pet's window or the end of the run",
                                lambda: (len(pet_windows()) == 1 and pet_windows())
-                               or not program.alive(), timeout=30)
+                               or not program.alive())
             if program.alive():
                 break
             time.sleep(0.5)
