@@ -236,7 +236,9 @@ template <typename L, typename Shader>
     const F old = L::load(depthAt, depthNext);
     Group<L> g;
     const F z = weigh(k, nu, nv, inRun, old, g);
-    if (g.mask == 0) continue;
+    // No test for an empty group: nearly half of these groups are empty, in no pattern a
+    // processor can predict, and a mispredicted branch costs more than storing the old
+    // depth values and pixels back unchanged.
     L::store(depthAt, depthNext, L::select(g.draw, z, old));
     shadeGroup<L>(g, pixelAt, pixelNext, stride - col, stride - col, shader);
   }
