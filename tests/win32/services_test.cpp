@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,7 +90,9 @@ TEST_F(ShellTest, CaptureWritesNothing) {
 
 // --- The single-instance lock -----------------------------------------------------
 
-// Runs this test program again as "--lock-child" and returns its exit status.
+// Runs this test program again as "--lock-child" and returns its exit status, or 999
+// when it cannot be started. Wine now and then fails to start a process on a busy
+// machine, so the start is tried three times; the error is printed if all fail.
 DWORD runLockChild() {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -97,9 +100,14 @@ DWORD runLockChild() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return 999;
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process);
+    if (!started) std::printf("CreateProcessW failed: error %lu\n", GetLastError());
+  }
+  if (!started) return 999;
   WaitForSingleObject(process.hProcess, 30000);
   DWORD status = 998;
   GetExitCodeProcess(process.hProcess, &status);
