@@ -92,7 +92,7 @@ TEST_F(ShellTest, CaptureWritesNothing) {
 
 // Runs this test program again as "--lock-child" and returns its exit status, or 999
 // when it cannot be started. Wine now and then fails to start a process on a busy
-// machine, so the start is tried three times; the error is printed if all fail.
+// machine, so the start is tried three times, and each failed start prints Wine's error.
 DWORD runLockChild() {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
