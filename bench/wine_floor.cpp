@@ -90,8 +90,11 @@ void present(Window& w, const std::vector<uint32_t>& picture, int left, int top)
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argc != 4 || std::wcscmp(argv[1], L"--bench") != 0) return 2;
-  const int count = std::clamp(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), 1, maxWindows);
+  const bool usage = argc == 4 && std::wcscmp(argv[1], L"--bench") == 0;
+  const int count =
+      usage ? std::clamp(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), 1, maxWindows) : 0;
+  LocalFree(argv);
+  if (!usage) return 2;
 
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = DefWindowProcW;
