@@ -6,6 +6,7 @@
 #include "main/pet.h"
 #include "render/atlas.h"
 #include "render/pose.h"
+#include "render/raster.h"
 #include "render/rig.h"
 
 uint8_t frameBuffer[1024 * 1024 * 4];
@@ -14,6 +15,19 @@ float drawList[maxDrawEntries * drawEntryFloats];
 FrameTargets frameTargets;
 
 namespace {
+
+// frameBuffer is 0 everywhere outside `drawn`, a box of a frame of side `drawnSide`: all
+// that the last frame may have drawn. A model fills a fraction of its square, so
+// clearing only that box spares most of the buffer.
+raster::Box drawn;
+int64_t drawnSide = 0;
+
+void clearDrawn() {
+  const auto bytes = static_cast<size_t>(drawn.colLast - drawn.colFirst + 1) * 4;
+  for (int32_t row = drawn.rowFirst; row <= drawn.rowLast; ++row)
+    std::memset(frameBuffer + (static_cast<size_t>(row) * drawnSide + drawn.colFirst) * 4, 0, bytes);
+  drawn = raster::Box{};
+}
 
 // A picture pet: the cell of its sheet, turned by the edge and the roll, narrowed by the
 // spin and stretched, through blit's inverse transform.
@@ -33,12 +47,22 @@ void drawSprite(const Atlas& pic, const Pose& p, int64_t size, int64_t span) {
 
 void frame(const Pet& pet, int64_t size, int64_t span, double t) {
   if (size < 1 || size > 1024) return;
-  std::memset(frameBuffer, 0, static_cast<size_t>(size * size * 4));
+  // The first size * size * 4 bytes are 0 from here on.
+  clearDrawn();
+  drawnSide = size;
+  const auto last = static_cast<int32_t>(size - 1);
+  const raster::Box whole{0, last, 0, last};
   const Pose p = pose(pet, size, span, t);
-  if (pet.pic) return drawSprite(*pet.pic, p, size, span);
+  if (pet.pic) {
+    drawn = whole;
+    return drawSprite(*pet.pic, p, size, span);
+  }
   const int64_t entries = poseModel(pet, p, t);
   if (entries < 0) return;
   frameTargets.paint(rig.Mesh.data(), drawList, static_cast<int32_t>(entries), frameBuffer,
                      static_cast<int32_t>(size), static_cast<int32_t>(span), static_cast<int32_t>(p.cx),
                      static_cast<int32_t>(p.cy));
+  // Only the renderer's own paint says where it drew; one put in its place may have
+  // drawn anywhere in the frame.
+  drawn = frameTargets.paint == &::paint ? raster::paintedBox() : whole;
 }

@@ -9,7 +9,8 @@
 struct Pet;
 
 // One 4 MiB image: a square of side `size` from the start, rows from the top, bytes
-// blue, green, red, alpha, colour premultiplied by alpha.
+// blue, green, red, alpha, colour premultiplied by alpha. Only frame writes it: each
+// frame clears just the part that the one before may have drawn.
 extern uint8_t frameBuffer[1024 * 1024 * 4];
 
 // Scratch tables of the model being drawn, reused by every frame: the world transform of

@@ -35,6 +35,8 @@ bool processorHasAvx2() {
 
 bool raster::wideFill = processorHasAvx2();
 
+raster::Box raster::paintedBox() { return dirty; }
+
 void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixels, int32_t size,
            int32_t span, int32_t cx, int32_t cy) {
   if (size < 1 || size > maxSide) return;

@@ -53,6 +53,11 @@ struct Box {
   int32_t rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
 };
 
+// The box of the frame that the last paint may have changed (the boxes of the triangles
+// it drew, within the frame); empty before the first. Outside it the frame is as paint
+// found it.
+Box paintedBox();
+
 // The image a triangle is filled into, with its depth buffer. The depth buffer holds
 // at least size * size + groupSpare floats: the triangle stage reads and writes up to
 // eight at a time and may touch up to seven entries past the last pixel (rewriting

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core_fixture.h"
@@ -44,8 +45,31 @@ struct FrameTest : CoreTest {
     blits.push_back({sheet, sheetWidth, cell, pixels, size, span, cx, cy, a, b, c, d});
   }
 
+  // A paint and a blit that record their call and cover the whole frame with 0xEE, as a
+  // frame drawn before would have covered it.
+  static void smearPaint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixels,
+                         int32_t size, int32_t span, int32_t cx, int32_t cy) {
+    recordPaint(mesh, draws, entries, pixels, size, span, cx, cy);
+    std::memset(pixels, 0xEE, static_cast<size_t>(size) * size * 4);
+  }
+  static void smearBlit(const uint8_t* sheet, int32_t sheetWidth, int32_t cell, uint8_t* pixels,
+                        int32_t size, int32_t span, int32_t cx, int32_t cy, float a, float b, float c,
+                        float d) {
+    recordBlit(sheet, sheetWidth, cell, pixels, size, span, cx, cy, a, b, c, d);
+    std::memset(pixels, 0xEE, static_cast<size_t>(size) * size * 4);
+  }
+
+  // Whether the first size * size pixels of frameBuffer are all 0.
+  static bool blank(int64_t size) {
+    for (size_t i = 0; i < static_cast<size_t>(size * size * 4); ++i)
+      if (frameBuffer[i] != 0) return false;
+    return true;
+  }
+
   void SetUp() override {
     CoreTest::SetUp();
+    // frame clears only what it drew last; what a test wrote there itself goes here.
+    std::memset(frameBuffer, 0, sizeof frameBuffer);
     if (rig.Models.size() != 27) {
       ASSERT_EQ(loadRig(), std::nullopt);
     }

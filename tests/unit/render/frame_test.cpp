@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "allocation_counter.h"
 #include "frame_fixture.h"
@@ -49,12 +51,37 @@ TEST_F(FrameOutput, AModelPetIsPaintedFromItsDrawList) {
   EXPECT_EQ(c.list[(e - 1) * drawEntryFloats + 2], 1.0f);  // the helmet, last
 }
 
-TEST_F(FrameOutput, OnlyTheFramesOwnPixelsAreCleared) {
-  std::memset(frameBuffer, 0xAB, 1000);
+TEST_F(FrameOutput, AFrameStartsFromNothing) {
+  frameTargets.paint = smearPaint;
+  frame(*pet("toast"), 20, 13, 1);
+  frameTargets.paint = recordPaint;  // draws nothing
   frame(*pet("toast"), 10, 6, 1);
-  for (size_t i = 0; i < 400; ++i) ASSERT_EQ(frameBuffer[i], 0) << i;
-  EXPECT_EQ(frameBuffer[400], 0xAB);
-  EXPECT_EQ(frameBuffer[999], 0xAB);
+  EXPECT_TRUE(blank(10));
+}
+
+TEST_F(FrameOutput, NothingOfTheFramesBeforeIsLeft) {
+  // Real frames one after another, larger and smaller, models and pictures, each the
+  // same as when drawn into an empty buffer.
+  frameTargets = FrameTargets{};
+  PetRef astronaut = pet("mint", 6), toast = pet("toast"), mochi = pet("mochi", 3);
+  PetRef picture = pet("0123456789abcdef0123456789abcdef");
+  picture->pic = sheet(128);
+  toast->walking = true;
+  toast->Edge = 1;
+  acting(*mochi, 3, 0.4, 30);
+  const std::vector<std::tuple<Pet*, int64_t, double>> steps = {
+      {astronaut.get(), 840, 12.3}, {toast.get(), 528, 20}, {astronaut.get(), 528, 12.9},
+      {picture.get(), 336, 5},      {mochi.get(), 640, 30}, {astronaut.get(), 100, 1},
+      {mochi.get(), 840, 30.2},     {toast.get(), 1, 2},    {astronaut.get(), 840, 13}};
+  std::vector<uint8_t> drawn;
+  for (const auto& [p, size, t] : steps) {
+    const auto bytes = static_cast<size_t>(size * size * 4);
+    frame(*p, size, size * 2 / 3, t);
+    drawn.assign(frameBuffer, frameBuffer + bytes);
+    std::memset(frameBuffer, 0, sizeof frameBuffer);
+    frame(*p, size, size * 2 / 3, t);
+    ASSERT_EQ(std::memcmp(drawn.data(), frameBuffer, bytes), 0) << p->ID << " at " << size;
+  }
 }
 
 TEST_F(FrameOutput, ASizeOutsideOneTo1024DrawsNothing) {
@@ -71,12 +98,14 @@ TEST_F(FrameOutput, ASizeOutsideOneTo1024DrawsNothing) {
 }
 
 TEST_F(FrameOutput, WithoutARigThereIsNothingToPaint) {
+  frameTargets.paint = smearPaint;
+  frame(*pet("mint"), 4, 3, 1);
+  paints.clear();
   Rig saved = std::move(rig);
   rig = Rig{};
-  std::memset(frameBuffer, 0xCD, 64);
   frame(*pet("mint"), 4, 3, 1);
   EXPECT_TRUE(paints.empty());
-  EXPECT_EQ(frameBuffer[63], 0);  // still cleared
+  EXPECT_TRUE(blank(4));  // still cleared
   rig = std::move(saved);
 }
 
@@ -163,13 +192,16 @@ TEST_F(FrameOutput, AMidAirTurnIsBlankWhenThePictureIsEdgeOn) {
   PetRef p = pet("0123456789abcdef0123456789abcdef");
   p->pic = sheet(128);
   for (double k : {0.25, 0.75}) {
-    std::memset(frameBuffer, 0xEE, 300 * 300 * 4);
+    p->action = 0;  // at rest: drawn
+    frameTargets.blit = smearBlit;
+    frame(*p, 300, 200, 60);
+    ASSERT_EQ(blits.size(), 1u);
+    blits.clear();
+    frameTargets.blit = recordBlit;
     acting(*p, 8, k, 60);
     frame(*p, 300, 200, 60);
     EXPECT_TRUE(blits.empty()) << k;
-    bool blank = true;
-    for (size_t i = 0; i < 300 * 300 * 4; ++i) blank &= frameBuffer[i] == 0;
-    EXPECT_TRUE(blank) << k;
+    EXPECT_TRUE(blank(300)) << k;
   }
   acting(*p, 8, 0.5, 60);  // facing away: drawn mirrored
   frame(*p, 300, 200, 60);
