@@ -1,7 +1,6 @@
 #include "render/frame.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "main/pet.h"
 #include "render/atlas.h"
@@ -23,9 +22,7 @@ raster::Box drawn;
 int64_t drawnSide = 0;
 
 void clearDrawn() {
-  const auto bytes = static_cast<size_t>(drawn.colLast - drawn.colFirst + 1) * 4;
-  for (int32_t row = drawn.rowFirst; row <= drawn.rowLast; ++row)
-    std::memset(frameBuffer + (static_cast<size_t>(row) * drawnSide + drawn.colFirst) * 4, 0, bytes);
+  raster::clearBox(frameBuffer, 4, drawnSide, drawn);
   drawn = raster::Box{};
 }
 

@@ -20,9 +20,7 @@ Box dirty;
 int32_t dirtySide = 0;
 
 void clearDepth() {
-  const auto width = static_cast<size_t>(dirty.colLast - dirty.colFirst + 1);
-  for (int32_t row = dirty.rowFirst; row <= dirty.rowLast; ++row)
-    std::fill_n(depthBuffer + static_cast<size_t>(row) * dirtySide + dirty.colFirst, width, 0.0f);
+  clearBox(depthBuffer, sizeof(float), dirtySide, dirty);
   dirty = Box{};
 }
 

@@ -6,7 +6,9 @@
 // 8-wide triangle stages, and the Linux and Windows builds, produce the same bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace raster {
 
@@ -52,6 +54,15 @@ void lightBlockWide(const Transform& t, const float* vertices, int32_t nv, Verte
 struct Box {
   int32_t rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
 };
+
+// Sets the entries of `box` in a square buffer of side `side`, `bytes` bytes each, to
+// zero bytes: a cleared pixel and a depth of 0 alike.
+inline void clearBox(void* buffer, size_t bytes, int64_t side, const Box& box) {
+  const auto width = static_cast<size_t>(box.colLast - box.colFirst + 1) * bytes;
+  for (int32_t row = box.rowFirst; row <= box.rowLast; ++row)
+    std::memset(static_cast<uint8_t*>(buffer) + (static_cast<size_t>(row * side) + box.colFirst) * bytes,
+                0, width);
+}
 
 // The box of the frame that the last paint may have changed (the boxes of the triangles
 // it drew, within the frame); empty before the first. Outside it the frame is as paint
