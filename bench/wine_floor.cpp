@@ -7,6 +7,10 @@
 // a 38 ms thread timer ticks, and each tick asks for the pointer position once, as the
 // program's loop does; nothing is drawn or presented again. DIR is accepted for the
 // benchmark's command line and not used.
+//
+// WINE_FLOOR_LOOP in the environment takes the loop apart: "timer" ticks without asking
+// for the pointer, "none" starts no timer at all (the windows only stand there), so the
+// pointer query, the timer and Wine's own idle cost can be told apart.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -119,7 +123,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     present(windows[i], body, places[i].x, places[i].y);
   }
 
-  SetTimer(nullptr, 0, 38, nullptr);
+  wchar_t loop[8] = L"";
+  GetEnvironmentVariableW(L"WINE_FLOOR_LOOP", loop, 8);
+  const bool ticks = std::wcscmp(loop, L"none") != 0;
+  const bool asksPointer = ticks && std::wcscmp(loop, L"timer") != 0;
+  if (ticks) SetTimer(nullptr, 0, 38, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message != WM_TIMER || msg.hwnd) {
@@ -127,7 +135,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       continue;
     }
     POINT pointer;
-    GetCursorPos(&pointer);
+    if (asksPointer) GetCursorPos(&pointer);
   }
   return 0;
 }
