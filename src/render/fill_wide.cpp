@@ -1,6 +1,7 @@
 // The triangle stage on eight lanes, for processors with AVX2: the same scan as
-// fill.cpp, compiled for the wider instruction set. Only the functions defined below
-// avx2_begin.h use it, and paint calls them only when the processor has it.
+// fill.cpp, compiled for the wider instruction set, and compiled a second time with
+// AVX-512's encodings (see eight_lanes_begin.h). Only the functions defined below
+// eight_lanes_begin.h use it, and paint calls them only when the processor has it.
 // Fused multiply-add stays off, as everywhere in the renderer, so each lane gives
 // the same bits as the four-lane path.
 #include <immintrin.h>
@@ -11,7 +12,7 @@
 #include "render/raster.h"
 #include "render/triangle.h"
 
-#include "render/avx2_begin.h"
+#include "render/eight_lanes_begin.h"
 
 #include "render/lanes_wide.h"
 #include "render/scan.h"
@@ -133,8 +134,8 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
 
 }  // namespace
 
-void fillBlockWide(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
-                   bool glass, const Target& target) {
+void RASTER_EIGHT::fillBlock(const VertexTable& v, const float* index, int32_t triangles,
+                             int32_t colour, bool glass, const Target& target) {
   if (glass)
     fillEach<true>(v, index, triangles, 0, target);
   else
@@ -143,4 +144,4 @@ void fillBlockWide(const VertexTable& v, const float* index, int32_t triangles, 
 
 }  // namespace raster
 
-#include "render/avx2_end.h"
+#include "render/eight_lanes_end.h"

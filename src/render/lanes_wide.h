@@ -1,7 +1,7 @@
 // The eight lanes of AVX2 for the vertex and the triangle stages, and `Pair`, groups of
-// two rows of four. Included only between avx2_begin.h and avx2_end.h; each file that
-// includes it gets its own copy (an unnamed namespace), so no function compiled here is
-// shared with one compiled for another instruction set.
+// two rows of four. Included only between eight_lanes_begin.h and eight_lanes_end.h;
+// each file that includes it gets its own copy (an unnamed namespace), so no function
+// compiled here is shared with one compiled for another instruction set.
 #pragma once
 
 #include <immintrin.h>

@@ -1,11 +1,11 @@
 // The vertex stage on eight lanes, for processors with AVX2: the lighting of light.cpp
-// compiled for the wider instruction set, which paint uses only when the processor
-// has it. Fused multiply-add stays off, so each lane gives the bits of lightOne.
+// compiled for the wider instruction set (twice, as fill_wide.cpp is), which paint uses
+// only when the processor has it. Fused multiply-add stays off, so each lane gives the bits of lightOne.
 #include <immintrin.h>
 
 #include "render/raster.h"
 
-#include "render/avx2_begin.h"
+#include "render/eight_lanes_begin.h"
 
 #include "render/lanes_wide.h"
 #include "render/shading.h"
@@ -37,7 +37,8 @@ void lightEight(const Transform& t, const float* v, VertexTable& out, int32_t i)
 
 }  // namespace
 
-void lightBlockWide(const Transform& t, const float* vertices, int32_t nv, VertexTable& out) {
+void RASTER_EIGHT::lightBlock(const Transform& t, const float* vertices, int32_t nv,
+                              VertexTable& out) {
   int32_t i = 0;
   for (; i + 8 <= nv; i += 8) lightEight(t, vertices + i * vertexFloats, out, i);
   for (; i + 4 <= nv; i += 4) lightFour(t, vertices + i * vertexFloats, out, i);
@@ -46,4 +47,4 @@ void lightBlockWide(const Transform& t, const float* vertices, int32_t nv, Verte
 
 }  // namespace raster
 
-#include "render/avx2_end.h"
+#include "render/eight_lanes_end.h"

@@ -24,14 +24,7 @@ void clearDepth() {
   dirty = Box{};
 }
 
-bool processorHasAvx2() {
-  __builtin_cpu_init();  // may run before the constructors that would do it
-  return __builtin_cpu_supports("avx2");
-}
-
 }  // namespace
-
-bool raster::wideFill = processorHasAvx2();
 
 raster::Box raster::paintedBox() { return dirty; }
 
@@ -53,16 +46,10 @@ void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixe
 
     const Transform t =
         transformOf(entry + 3, s, static_cast<float>(cx), static_cast<float>(cy));
-    if (wideFill)
-      lightBlockWide(t, block + 2, nv, vertices);
-    else
-      lightBlock(t, block + 2, nv, vertices);
+    lightBlockWith(lanes, t, block + 2, nv, vertices);
 
     const float* index = block + 2 + static_cast<size_t>(std::max(nv, 0)) * vertexFloats;
     const int32_t triangles = std::max(ni, 0) / 3;
-    if (wideFill)
-      fillBlockWide(vertices, index, triangles, colour, glass, target);
-    else
-      fillBlock(vertices, index, triangles, colour, glass, target);
+    fillBlockWith(lanes, vertices, index, triangles, colour, glass, target);
   }
 }

@@ -3,7 +3,8 @@
 //
 // Every value is computed in single precision in one fixed order, with no fused
 // multiply-add, so the 4-wide and the one-by-one vertex paths, the 4-wide and the
-// 8-wide triangle stages, and the Linux and Windows builds, produce the same bits.
+// 8-wide triangle stages in either encoding, and the Linux and Windows builds, produce
+// the same bits.
 #pragma once
 
 #include <cstddef>
@@ -47,8 +48,6 @@ void lightFour(const Transform& t, const float* vertices, VertexTable& out, int3
 // All nv vertices of a block: four at a time, the remainder one by one.
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
 
-// The same, eight at a time with AVX2; the same values. Only for processors that have it.
-void lightBlockWide(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
 
 // A rectangle of pixels, first to last inclusive; empty when first > last.
 struct Box {
@@ -87,14 +86,37 @@ struct Target {
 void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
                bool glass, const Target& target);
 
-// The same, eight pixels at a time with AVX2, the faces of eight triangles culled at
-// once; the same bytes. Only for processors that have it.
-void fillBlockWide(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
-                   bool glass, const Target& target);
+// The lane sets of the vertex and triangle stages: four lanes (SSE2, which every x86-64
+// processor has), eight with AVX2, and the same eight in AVX-512's encodings, which
+// run the same arithmetic a few percent faster. Each gives the same bytes.
+enum class Lanes { four, eight, eightAvx512 };
 
-// Whether paint uses the eight-lane vertex and triangle stages: true when the processor
-// has AVX2. Tests clear it to check the four-lane paths.
-extern bool wideFill;
+// The fastest set this processor and its system can run.
+Lanes fastestLanes();
+
+// The set paint uses: fastestLanes() from the start. Tests set it to each set the
+// processor runs, up to fastestLanes().
+extern Lanes lanes;
+
+// lightBlock and fillBlock through the stages of `set`, which the processor must run.
+void lightBlockWith(Lanes set, const Transform& t, const float* vertices, int32_t nv,
+                    VertexTable& out);
+void fillBlockWith(Lanes set, const VertexTable& v, const float* index, int32_t triangles,
+                   int32_t colour, bool glass, const Target& target);
+
+// The eight-lane stages, one namespace for each encoding: the same as lightBlock and
+// fillBlock, eight vertices, pixels and triangles at a time. Only for processors that
+// have the instruction set.
+namespace avx2 {
+void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
+void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
+               bool glass, const Target& target);
+}  // namespace avx2
+namespace avx512 {
+void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
+void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
+               bool glass, const Target& target);
+}  // namespace avx512
 
 // Truncates toward zero, pinned to +-2^30 so coordinates far off screen cannot overflow.
 inline int32_t truncate(float f) {

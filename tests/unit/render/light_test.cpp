@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "lanes_fixture.h"
 #include "render/raster.h"
 #include "scene.h"
 
@@ -45,8 +46,9 @@ TEST(VertexStage, FourLanesEqualOneByOne) {
     for (int32_t i = 0; i < n; ++i) raster::lightOne(t, vertices.data() + i * 6, *one, i);
     for (int32_t i = 0; i < n; i += 4) raster::lightFour(t, vertices.data() + i * 6, *four, i);
     expectSame(*one, *four, n);
-    if (raster::wideFill) {  // the processor has AVX2
-      raster::lightBlockWide(t, vertices.data(), n, *four);
+    for (raster::Lanes set : runnableLanes()) {
+      SCOPED_TRACE(lanesName(set));
+      raster::lightBlockWith(set, t, vertices.data(), n, *four);
       expectSame(*one, *four, n);
     }
   }
@@ -63,14 +65,10 @@ TEST(VertexStage, BlocksOfAnyLengthEqualOneByOne) {
   for (int32_t nv : {0, 1, 3, 4, 5, 6, 7, 8, 9, 12, 13, 15, 61, 64}) {
     SCOPED_TRACE(nv);
     for (int32_t i = 0; i < nv; ++i) raster::lightOne(t, vertices.data() + i * 6, *one, i);
-    for (bool wide : {false, true}) {
-      if (wide && !raster::wideFill) continue;  // eight lanes need AVX2
-      SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+    for (raster::Lanes set : runnableLanes()) {
+      SCOPED_TRACE(lanesName(set));
       std::memset(block.get(), 0, sizeof(VertexTable));
-      if (wide)
-        raster::lightBlockWide(t, vertices.data(), nv, *block);
-      else
-        raster::lightBlock(t, vertices.data(), nv, *block);
+      raster::lightBlockWith(set, t, vertices.data(), nv, *block);
       expectSame(*one, *block, nv);
       EXPECT_EQ(block->x[nv], 0.0f);  // nothing past the block is written
     }

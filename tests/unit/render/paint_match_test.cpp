@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
+#include "lanes_fixture.h"
 #include "native/tovi.h"
 #include "render/paint_reference.h"
 #include "render/raster.h"
@@ -34,17 +35,15 @@ struct Case {
   uint8_t background;
 };
 
-// Runs `check` with each triangle stage the processor can run: four lanes, and eight
-// when it has AVX2.
+// Runs `check` with each lane set of the stages the processor can run.
 template <typename Check>
 void eachStage(Check check) {
-  const bool hasWide = raster::wideFill;
-  for (bool wide : {false, true}) {
-    if (wide && !hasWide) continue;
-    SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
-    raster::wideFill = wide;
+  const raster::Lanes fastest = raster::lanes;
+  for (raster::Lanes set : runnableLanes()) {
+    SCOPED_TRACE(lanesName(set));
+    raster::lanes = set;
     check();
-    raster::wideFill = hasWide;
+    raster::lanes = fastest;
   }
 }
 
