@@ -1,6 +1,7 @@
 // The vertex stage on eight lanes, for processors with AVX2: the lighting of light.cpp
 // compiled for the wider instruction set (twice, as fill_wide.cpp is), which paint uses
-// only when the processor has it. Fused multiply-add stays off, so each lane gives the bits of lightOne.
+// only when the processor has it. Fused multiply-add stays off, so each lane gives the
+// bits of lightOne.
 #include <immintrin.h>
 
 #include "render/raster.h"
