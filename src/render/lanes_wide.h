@@ -63,6 +63,14 @@ struct Wide {
     return _mm256_castps_si256(
         _mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(a), mask));
   }
+#if defined(RASTER_AVX512)
+  // Masked stores: only the lanes set in `mask` are written (see storeDrawn in scan.h).
+  static __mmask8 maskOf(F mask) { return _mm256_movepi32_mask(_mm256_castps_si256(mask)); }
+  static void storeMasked(float* p, float*, F mask, F a) { _mm256_mask_storeu_ps(p, maskOf(mask), a); }
+  static void storeMaskedI(uint8_t* p, uint8_t*, F mask, I a) {
+    _mm256_mask_storeu_epi32(p, maskOf(mask), a);
+  }
+#endif
 
   // ((9 * c + k) * 6554) >> 16 for the colour bytes of four pixels widened to 16 bits;
   // the alpha word passes through.
@@ -120,6 +128,19 @@ struct Pair : Wide {
     if (second)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(a, 1));
   }
+#if defined(RASTER_AVX512)
+  static void storeMasked(float* first, float* second, F mask, F a) {
+    const __mmask8 k = maskOf(mask);
+    _mm_mask_storeu_ps(first, k & 0xF, _mm256_castps256_ps128(a));
+    if (second) _mm_mask_storeu_ps(second, static_cast<__mmask8>(k >> 4), _mm256_extractf128_ps(a, 1));
+  }
+  static void storeMaskedI(uint8_t* first, uint8_t* second, F mask, I a) {
+    const __mmask8 k = maskOf(mask);
+    _mm_mask_storeu_epi32(first, k & 0xF, _mm256_castsi256_si128(a));
+    if (second)
+      _mm_mask_storeu_epi32(second, static_cast<__mmask8>(k >> 4), _mm256_extracti128_si256(a, 1));
+  }
+#endif
   // The run lengths of the two rows: `first` in the low half, `second` in the high half.
   static I twoI(int32_t first, int32_t second) {
     return _mm256_set_m128i(_mm_set1_epi32(second), _mm_set1_epi32(first));

@@ -83,6 +83,18 @@ struct Constants {
   }
 };
 
+// Stores `value` in the lanes set in `draw` and leaves the others as they are (`old`
+// holds what they have): with masked stores where the lanes have them (AVX-512), which
+// need neither the blend nor, for opaque pixels, the load of what was there.
+template <typename L>
+[[gnu::always_inline]] inline void storeDrawn(float* first, float* second, typename L::F draw,
+                                              typename L::F value, typename L::F old) {
+  if constexpr (requires { L::storeMasked(first, second, draw, value); })
+    L::storeMasked(first, second, draw, value);
+  else
+    L::store(first, second, L::select(draw, value, old));
+}
+
 // The weights u, v and w of a group from its weight numerators; returns all ones in the
 // lanes outside the triangle.
 template <typename L>
@@ -127,7 +139,7 @@ template <typename L>
   const F z = weigh(k, nu, nv, inRun, old, g);
   if (g.mask == 0) return false;
   // The buffer has spare entries past the last pixel, so a whole group can be stored.
-  L::store(depth + col, nullptr, L::select(g.draw, z, old));
+  storeDrawn<L>(depth + col, nullptr, g.draw, z, old);
   return true;
 }
 
@@ -140,8 +152,15 @@ template <typename L, typename Shader>
                                               int32_t secondRoom, const Shader& shader) {
   constexpr int32_t n = L::width, columns = L::columns;
   if (room >= columns && (!second || secondRoom >= columns)) {
-    const typename L::I old = L::loadI(first, second);
-    L::storeI(first, second, L::selectI(g.draw, shader(g, old), old));
+    if constexpr (requires { L::storeMaskedI(first, second, g.draw, L::allI(0)); }) {
+      if constexpr (Shader::readsOld)
+        L::storeMaskedI(first, second, g.draw, shader(g, L::loadI(first, second)));
+      else
+        L::storeMaskedI(first, second, g.draw, shader(g, L::allI(0)));
+    } else {
+      const typename L::I old = L::loadI(first, second);
+      L::storeI(first, second, L::selectI(g.draw, shader(g, old), old));
+    }
     return;
   }
   alignas(32) uint32_t px[n] = {};
@@ -238,8 +257,8 @@ template <typename L, typename Shader>
     const F z = weigh(k, nu, nv, inRun, old, g);
     // No test for an empty group: nearly half of these groups are empty, in no pattern a
     // processor can predict, and a mispredicted branch costs more than storing the old
-    // depth values and pixels back unchanged.
-    L::store(depthAt, depthNext, L::select(g.draw, z, old));
+    // depth values and pixels back unchanged (or, with masked stores, nothing).
+    storeDrawn<L>(depthAt, depthNext, g.draw, z, old);
     shadeGroup<L>(g, pixelAt, pixelNext, stride - col, stride - col, shader);
   }
 }
@@ -304,7 +323,7 @@ template <typename L, typename P, typename Shader>
       Group<P> g;
       const typename P::F z = weigh(kp, nu, nv, inRun, old, g);
       if (g.mask == 0) continue;
-      P::store(depth0 + f0, depth1 + f1, P::select(g.draw, z, old));
+      storeDrawn<P>(depth0 + f0, depth1 + f1, g.draw, z, old);
       shadeGroup<P>(g, pixels0 + static_cast<size_t>(f0) * 4, pixels1 + static_cast<size_t>(f1) * 4,
                     stride - f0, stride - f1, shader);
       continue;
@@ -327,6 +346,7 @@ struct Channels {
 // An opaque part: the weighted shade and glow of the corners on the part's colour.
 template <typename L>
 struct Opaque {
+  static constexpr bool readsOld = false;
   using F = typename L::F;
   F red, green, blue, s0, s1, s2, g0, g1, g2;
 
@@ -362,6 +382,7 @@ struct Opaque {
 // nothing, a faint premultiplied blue-grey.
 template <typename L>
 struct Glass {
+  static constexpr bool readsOld = true;
   template <typename G>
   [[gnu::always_inline]] typename L::I operator()(const G&, typename L::I old) const {
     return L::glass(old);
