@@ -48,7 +48,6 @@ void lightFour(const Transform& t, const float* vertices, VertexTable& out, int3
 // All nv vertices of a block: four at a time, the remainder one by one.
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
 
-
 // A rectangle of pixels, first to last inclusive; empty when first > last.
 struct Box {
   int32_t rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;

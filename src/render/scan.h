@@ -153,10 +153,9 @@ template <typename L, typename Shader>
   constexpr int32_t n = L::width, columns = L::columns;
   if (room >= columns && (!second || secondRoom >= columns)) {
     if constexpr (requires { L::storeMaskedI(first, second, g.draw, L::allI(0)); }) {
-      if constexpr (Shader::readsOld)
-        L::storeMaskedI(first, second, g.draw, shader(g, L::loadI(first, second)));
-      else
-        L::storeMaskedI(first, second, g.draw, shader(g, L::allI(0)));
+      // Only the lanes drawn are written, so what was there is read only if it is used.
+      const typename L::I old = Shader::readsOld ? L::loadI(first, second) : L::allI(0);
+      L::storeMaskedI(first, second, g.draw, shader(g, old));
     } else {
       const typename L::I old = L::loadI(first, second);
       L::storeI(first, second, L::selectI(g.draw, shader(g, old), old));

@@ -2,6 +2,8 @@
 // that check each of them against the same expected bits.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "render/raster.h"
@@ -21,4 +23,17 @@ inline const char* lanesName(raster::Lanes set) {
     case raster::Lanes::four: break;
   }
   return "four lanes";
+}
+
+// Runs `check` with `raster::lanes` set to each lane set the processor runs, in turn,
+// and puts the set paint used before back afterwards.
+template <typename Check>
+void eachLaneSet(Check check) {
+  const raster::Lanes before = raster::lanes;
+  for (raster::Lanes set : runnableLanes()) {
+    SCOPED_TRACE(lanesName(set));
+    raster::lanes = set;
+    check();
+    raster::lanes = before;
+  }
 }

@@ -35,18 +35,6 @@ struct Case {
   uint8_t background;
 };
 
-// Runs `check` with each lane set of the stages the processor can run.
-template <typename Check>
-void eachStage(Check check) {
-  const raster::Lanes fastest = raster::lanes;
-  for (raster::Lanes set : runnableLanes()) {
-    SCOPED_TRACE(lanesName(set));
-    raster::lanes = set;
-    check();
-    raster::lanes = fastest;
-  }
-}
-
 TEST(PaintMatchesReference, RandomScenesByteForByte) {
   const Case cases[] = {
       {840, 560, 420, 430, 1, 0},    {528, 352, 264, 264, 2, 0},  {1024, 682, 512, 500, 3, 0},
@@ -62,7 +50,7 @@ TEST(PaintMatchesReference, RandomScenesByteForByte) {
     Image plain(c.size, c.background);
     paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
                    c.size, c.span, c.cx, c.cy);
-    eachStage([&] {
+    eachLaneSet([&] {
       Image fast(c.size, c.background);
       paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), c.size,
             c.span, c.cx, c.cy);
@@ -83,7 +71,7 @@ TEST(PaintMatchesReference, EachFrameStartsFromAnEmptyDepthBuffer) {
                           {64, 32, 32},     {1024, 100, 900}};
   std::mt19937 random(21);
   Scene scene = randomModel(random, 40);
-  eachStage([&] {
+  eachLaneSet([&] {
     for (const Frame& f : frames) {
       SCOPED_TRACE(f.size * 10000 + f.cx);
       Image fast(f.size), plain(f.size);

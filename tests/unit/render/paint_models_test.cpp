@@ -45,7 +45,6 @@ std::vector<Moment> moments(int shift) {
 using PaintOnModels = FrameTest;
 
 TEST_F(PaintOnModels, EveryModelAndPoseByteForByte) {
-  const raster::Lanes fastest = raster::lanes;
   std::vector<uint8_t> reference(840 * 840 * 4), fast(840 * 840 * 4);
   int drawn = 0;
   for (int species = 0; species < 3; ++species) {
@@ -66,15 +65,13 @@ TEST_F(PaintOnModels, EveryModelAndPoseByteForByte) {
         const auto bytes = static_cast<size_t>(size) * size * 4;
         std::fill_n(reference.begin(), bytes, 0);
         paintReference(c.mesh, c.list.data(), c.entries, reference.data(), size, c.span, c.cx, c.cy);
-        for (raster::Lanes set : runnableLanes()) {
-          raster::lanes = set;
+        eachLaneSet([&] {
           std::fill_n(fast.begin(), bytes, 0);
           paint(c.mesh, c.list.data(), c.entries, fast.data(), size, c.span, c.cx, c.cy);
-          raster::lanes = fastest;
           ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + static_cast<ptrdiff_t>(bytes),
-                                 reference.begin()))
-              << lanesName(set);
-        }
+                                 reference.begin()));
+        });
+        if (HasFatalFailure()) return;
         for (size_t i = 3; i < bytes; i += 4) drawn += reference[i] != 0;
       }
     }
