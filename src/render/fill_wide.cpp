@@ -62,22 +62,43 @@ Box unionOf(__m256 drawn, __m256i rowFirst, __m256i rowLast, __m256i colFirst, _
           -lowest(_mm256_sub_epi32(none, colLast))};
 }
 
+// The corner indices of eight triangles, stored as floats in threes from `at`: corner k
+// of each triangle in its lane. AVX-512 picks them out of three plain loads with two
+// permutes of two registers each, cheaper than the three gathers AVX2 needs.
+void cornersOf(const float* at, __m256i& c0, __m256i& c1, __m256i& c2) {
+#if defined(RASTER_AVX512)
+  const __m256 a = _mm256_loadu_ps(at), b = _mm256_loadu_ps(at + 8), c = _mm256_loadu_ps(at + 16);
+  // Indices 0 to 7 name the first register's lanes and 8 to 15 the second's: the first
+  // permute takes what a and b hold of the corner, the second adds c's part.
+  const auto pick = [&](__m256i fromAB, __m256i fromC) {
+    return _mm256_cvttps_epi32(
+        _mm256_permutex2var_ps(_mm256_permutex2var_ps(a, fromAB, b), fromC, c));
+  };
+  c0 = pick(_mm256_setr_epi32(0, 3, 6, 9, 12, 15, 0, 0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 10, 13));
+  c1 = pick(_mm256_setr_epi32(1, 4, 7, 10, 13, 0, 0, 0), _mm256_setr_epi32(0, 1, 2, 3, 4, 8, 11, 14));
+  c2 = pick(_mm256_setr_epi32(2, 5, 8, 11, 14, 0, 0, 0), _mm256_setr_epi32(0, 1, 2, 3, 4, 9, 12, 15));
+#else
+  const __m256i every3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+  c0 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at, every3, 4));
+  c1 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 1, every3, 4));
+  c2 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 2, every3, 4));
+#endif
+}
+
 // Eight triangles at a time: corners gathered, edges, areas and clipped boxes worked
 // out in the lanes with the scalar set-up's arithmetic, and only the front faces that
 // reach the frame go on, one by one, in their order. The rest one by one.
 template <bool glass>
 void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
               const Target& target) {
-  const __m256i every3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
   const __m256i zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(target.size - 1);
   const Channels<Wide> channels(colour);
   int32_t t = 0;
   for (; t + 8 <= triangles; t += 8) {
     const float* at = index + static_cast<size_t>(t) * 3;
     alignas(32) int32_t i0[8], i1[8], i2[8];
-    const __m256i c0 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at, every3, 4));
-    const __m256i c1 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 1, every3, 4));
-    const __m256i c2 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 2, every3, 4));
+    __m256i c0, c1, c2;
+    cornersOf(at, c0, c1, c2);
     _mm256_store_si256(reinterpret_cast<__m256i*>(i0), c0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(i1), c1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(i2), c2);
