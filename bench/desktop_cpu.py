@@ -1,6 +1,7 @@
 """The desktop's cost: starts ToviLite.exe --bench N under Wine on the current X display
-and reports, over a fixed time, the CPU used by the program, by wineserver and by the X
-server, each as a percentage of one core, and the program's peak memory.
+and reports, over a fixed time, the CPU used by the program, by wineserver, by the X
+server and by a compositing manager if one is named, each as a percentage of one core,
+and the program's peak memory.
 
 Run through bench/desktop_cpu.sh, which makes the Wine prefix and the Xvfb display.
 """
@@ -71,8 +72,11 @@ def measure(args, prefix, program_name):
             print("%s ended early (status %d)" % (program_name, program.returncode),
                   file=sys.stderr)
             return None
-        watched = [(pid, name) for pid, name in processes_of_prefix(prefix) if pid != args.xserver]
+        watched = [(pid, name) for pid, name in processes_of_prefix(prefix)
+                   if pid not in (args.xserver, args.compositor)]
         watched.append((args.xserver, "X server"))
+        if args.compositor:
+            watched.append((args.compositor, "compositor"))
         start = {}
         for pid, name in watched:
             try:
@@ -110,11 +114,15 @@ def measure(args, prefix, program_name):
     def is_x(n):
         return n == "X server"
 
+    def is_compositor(n):
+        return n == "compositor"
+
     return {
         "program": percent(is_program),
         "server": percent(is_server),
         "x": percent(is_x),
-        "other": percent(lambda n: not (is_program(n) or is_server(n) or is_x(n))),
+        "compositor": percent(is_compositor),
+        "other": percent(lambda n: not (is_program(n) or is_server(n) or is_x(n) or is_compositor(n))),
         "peak": peak,
         "elapsed": elapsed,
     }
@@ -130,11 +138,16 @@ def main():
     parser.add_argument("--runs", type=int, default=1,
                         help="runs one after the other; the figures are their medians")
     parser.add_argument("--xserver", type=int, required=True, help="pid of the X server")
+    parser.add_argument("--compositor", type=int, default=0,
+                        help="pid of a compositing manager, counted in the total")
     args = parser.parse_args()
 
     prefix = os.environ["WINEPREFIX"]
     # Wine names the process after the file, so a copy under another name is found too.
     program_name = os.path.basename(args.exe).lower()
+    def total(run):
+        return run["program"] + run["server"] + run["x"] + run["compositor"]
+
     runs = []
     for _ in range(max(1, args.runs)):
         run = measure(args, prefix, program_name)
@@ -142,7 +155,7 @@ def main():
             return 1
         runs.append(run)
         if args.runs > 1:
-            print("  run %d: total %.2f %%" % (len(runs), run["program"] + run["server"] + run["x"]))
+            print("  run %d: total %.2f %%" % (len(runs), total(run)))
 
     def median(key):
         return statistics.median(r[key] for r in runs)
@@ -153,7 +166,9 @@ def main():
     print("  %-17s %6.2f %% of one core" % (os.path.basename(args.exe), program_cpu))
     print("  wineserver        %6.2f %%" % server_cpu)
     print("  X server          %6.2f %%" % x_cpu)
-    print("  total             %6.2f %%" % statistics.median(r["program"] + r["server"] + r["x"] for r in runs))
+    if args.compositor:
+        print("  compositor        %6.2f %%" % median("compositor"))
+    print("  total             %6.2f %%" % statistics.median(total(r) for r in runs))
     print("  other Wine tasks  %6.2f %% (services, explorer; not in the total)" % median("other"))
     print("  peak memory of %s %.1f MiB" % (os.path.basename(args.exe), max(r["peak"] for r in runs) / 1024.0))
     return 0
