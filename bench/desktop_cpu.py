@@ -145,6 +145,7 @@ def main():
     prefix = os.environ["WINEPREFIX"]
     # Wine names the process after the file, so a copy under another name is found too.
     program_name = os.path.basename(args.exe).lower()
+
     def total(run):
         return run["program"] + run["server"] + run["x"] + run["compositor"]
 

@@ -39,7 +39,8 @@ if [ "${DESKTOP_UNSHAPED:-0}" = 1 ]; then
   # Wine's X11 driver gives every layered window an X shape made from its alpha, so that
   # clicks pass through its clear pixels as they do on Windows. Turned off, to show what
   # that costs; the clear parts of the windows then catch the clicks.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v ShapeLayeredWindows /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v ShapeLayeredWindows /d N /f >/dev/null 2>&1 ||
+    { echo "could not turn off Wine's shapes in the prefix" >&2; exit 1; }
   wineserver -w
 fi
 compositor=()

@@ -64,7 +64,8 @@ Box unionOf(__m256 drawn, __m256i rowFirst, __m256i rowLast, __m256i colFirst, _
 
 // The corner indices of eight triangles, stored as floats in threes from `at`: corner k
 // of each triangle in its lane. AVX-512 picks them out of three plain loads with two
-// permutes of two registers each, cheaper than the three gathers AVX2 needs.
+// permutes of two registers each, which cost less than gathers; AVX2 has no such
+// permutes and gathers them.
 void cornersOf(const float* at, __m256i& c0, __m256i& c1, __m256i& c2) {
 #if defined(RASTER_AVX512)
   const __m256 a = _mm256_loadu_ps(at), b = _mm256_loadu_ps(at + 8), c = _mm256_loadu_ps(at + 16);
