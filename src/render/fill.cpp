@@ -15,4 +15,8 @@ void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int3
     fillOneByOne<Narrow, Narrow, false>(v, index, 0, triangles, colour, target);
 }
 
+void refreshCoarse(CoarseDepth& c, const float* depth, int32_t size, const Box& box) {
+  refreshTiles<Narrow>(c, depth, size, box);
+}
+
 }  // namespace raster

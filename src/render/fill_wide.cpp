@@ -147,6 +147,9 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       s.e2y = f2y[j], s.area = fArea[j];
       s.rowFirst = r0[j], s.rowLast = r1[j], s.colFirst = k0[j], s.colLast = k1[j];
       if ((smallBits >> j) & 1 && coversNothing<Pair>(s)) continue;
+      if (hiddenBy(target.coarse, (nearBits >> j) & 1, s.rowFirst, s.rowLast, s.colFirst,
+                   s.colLast, v.depth[i0[j]], v.depth[i1[j]], v.depth[i2[j]]))
+        continue;
       finishSetUp(v, i0[j], i1[j], i2[j], (nearBits >> j) & 1, Wide::width, s);
       fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], channels, target, s);
     }
@@ -155,6 +158,10 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
 }
 
 }  // namespace
+
+void RASTER_EIGHT::refreshCoarse(CoarseDepth& c, const float* depth, int32_t size, const Box& box) {
+  refreshTiles<Wide>(c, depth, size, box);
+}
 
 void RASTER_EIGHT::fillBlock(const VertexTable& v, const float* index, int32_t triangles,
                              int32_t colour, bool glass, const Target& target) {

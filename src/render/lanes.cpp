@@ -33,3 +33,13 @@ void raster::fillBlockWith(Lanes set, const VertexTable& v, const float* index,
   }
   fillBlock(v, index, triangles, colour, glass, target);
 }
+
+void raster::refreshCoarseWith(Lanes set, CoarseDepth& c, const float* depth, int32_t size,
+                               const Box& box) {
+  switch (set) {
+    case Lanes::eightAvx512: return avx512::refreshCoarse(c, depth, size, box);
+    case Lanes::eight: return avx2::refreshCoarse(c, depth, size, box);
+    case Lanes::four: break;
+  }
+  refreshCoarse(c, depth, size, box);
+}

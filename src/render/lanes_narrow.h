@@ -38,6 +38,11 @@ struct Narrow {
   static int bits(F a) { return _mm_movemask_ps(a); }
   static F andF(F a, F b) { return _mm_and_ps(a, b); }
   static F columnsAt(const float* p) { return _mm_loadu_ps(p); }
+  // The least of the four lanes, none of them NaN.
+  static float least(F a) {
+    a = _mm_min_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_min_ss(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1))));
+  }
   // A group of one row: the second pointer, for groups of two rows, is not used.
   static F load(const float* p, const float*) { return _mm_loadu_ps(p); }
   static void store(float* p, F a) { _mm_storeu_ps(p, a); }

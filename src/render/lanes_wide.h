@@ -42,6 +42,12 @@ struct Wide {
   static int bits(F a) { return _mm256_movemask_ps(a); }
   static F andF(F a, F b) { return _mm256_and_ps(a, b); }
   static F columnsAt(const float* p) { return _mm256_loadu_ps(p); }
+  // The least of the eight lanes, none of them NaN.
+  static float least(F a) {
+    __m128 m = _mm_min_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
+    m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+    return _mm_cvtss_f32(_mm_min_ss(m, _mm_movehdup_ps(m)));
+  }
   // A group of one row: the second pointer, for groups of two rows, is not used.
   static F load(const float* p, const float*) { return _mm256_loadu_ps(p); }
   static void store(float* p, F a) { _mm256_storeu_ps(p, a); }

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "native/tovi.h"
+#include "render/coarse_depth.h"
 #include "render/raster.h"
+#include "render/triangle.h"
 
 namespace {
 
@@ -13,6 +15,7 @@ using namespace raster;
 // Spare entries: the triangle stage works on up to eight depth values at a time.
 float depthBuffer[maxSide * maxSide + groupSpare];
 VertexTable vertices;
+CoarseDepth coarse;
 
 // The depth buffer is 0 everywhere outside `dirty`, a box of a frame of side dirtySide:
 // what the last paint touched. Clearing only that box spares most of the buffer.
@@ -33,7 +36,7 @@ void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixe
   if (size < 1 || size > maxSide) return;
   clearDepth();
   dirtySide = size;
-  const Target target{pixels, depthBuffer, size, &dirty};
+  resetCoarse(coarse, size);
   const float s = static_cast<float>(span) * 0.25f;
   for (int32_t e = 0; e < entries; ++e) {
     const float* entry = draws + static_cast<size_t>(e) * drawFloats;
@@ -50,6 +53,13 @@ void paint(const float* mesh, const float* draws, int32_t entries, uint8_t* pixe
 
     const float* index = block + 2 + static_cast<size_t>(std::max(nv, 0)) * vertexFloats;
     const int32_t triangles = std::max(ni, 0) / 3;
+    Box touched;
+    const Target target{pixels, depthBuffer, size, &touched, &coarse};
     fillBlockWith(lanes, vertices, index, triangles, colour, glass, target);
+    if (touched.rowFirst > touched.rowLast) continue;
+    touch(dirty, touched);
+    // The next block's triangles are weighed against what this one drew.
+    if (!coarse.spoilt && e + 1 < entries)
+      refreshCoarseWith(lanes, coarse, depthBuffer, size, touched);
   }
 }

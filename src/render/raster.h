@@ -72,11 +72,15 @@ Box paintedBox();
 // eight at a time and may touch up to seven entries past the last pixel (rewriting
 // them unchanged). It grows `touched` to cover every depth value it may change.
 inline constexpr int32_t groupSpare = 7;
+struct CoarseDepth;
 struct Target {
   uint8_t* pixels;
   float* depth;
   int32_t size;
   Box* touched;
+  // The least depths of the frame's tiles as they stood before this block (see
+  // coarse_depth.h), or null: triangles hidden behind them are dropped.
+  CoarseDepth* coarse = nullptr;
 };
 
 // Fills the `triangles` triangles of a block whose corners are the vertex-table
@@ -84,6 +88,10 @@ struct Target {
 // `colour` (0xRRGGBB), or glass. Four pixels at a time.
 void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
                bool glass, const Target& target);
+
+// Brings the tiles of `c` that `box` touches up to date from the depth buffer of a frame
+// of side `size`.
+void refreshCoarse(CoarseDepth& c, const float* depth, int32_t size, const Box& box);
 
 // The lane sets of the vertex and triangle stages: four lanes (SSE2, which every x86-64
 // processor has), eight with AVX2, and the same eight in AVX-512's encodings, which
@@ -102,6 +110,8 @@ void lightBlockWith(Lanes set, const Transform& t, const float* vertices, int32_
                     VertexTable& out);
 void fillBlockWith(Lanes set, const VertexTable& v, const float* index, int32_t triangles,
                    int32_t colour, bool glass, const Target& target);
+void refreshCoarseWith(Lanes set, CoarseDepth& c, const float* depth, int32_t size,
+                       const Box& box);
 
 // The eight-lane stages, one namespace for each encoding: the same as lightBlock and
 // fillBlock, eight vertices, pixels and triangles at a time. Only for processors that
@@ -110,11 +120,13 @@ namespace avx2 {
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
 void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
                bool glass, const Target& target);
+void refreshCoarse(CoarseDepth& c, const float* depth, int32_t size, const Box& box);
 }  // namespace avx2
 namespace avx512 {
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out);
 void fillBlock(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
                bool glass, const Target& target);
+void refreshCoarse(CoarseDepth& c, const float* depth, int32_t size, const Box& box);
 }  // namespace avx512
 
 // Truncates toward zero, pinned to +-2^30 so coordinates far off screen cannot overflow.

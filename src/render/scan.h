@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "render/coarse_depth.h"
 #include "render/triangle.h"
 
 namespace raster {
@@ -419,6 +420,9 @@ template <typename L, typename Pair, bool glass>
   Setup s;
   if (!setUp(v, i0, i1, i2, target.size, L::width, s)) return;
   touch(*target.touched, {s.rowFirst, s.rowLast, s.colFirst, s.colLast});
+  if (hiddenBy(target.coarse, s.near, s.rowFirst, s.rowLast, s.colFirst, s.colLast, s.d0, s.d1,
+               s.d2))
+    return;
   fillSetUp<L, Pair, glass>(v, i0, i1, i2, colour, target, s);
 }
 

@@ -31,8 +31,10 @@ struct Setup {
   float x0, y0, e1x, e1y, e2x, e2y, area;
   float d0, d1, d2;
   int32_t rowFirst, rowLast, colFirst, colLast;
+  // True when every corner lies within `reach`, so that every numerator stays finite.
+  bool near;
   // True when the rows are narrowed to the bounds below: the box is wider than one
-  // group of pixels and the corners are near enough for every numerator to stay finite.
+  // group of pixels and the corners are near.
   bool narrowed;
   RowBounds bounds;
 };
@@ -111,6 +113,7 @@ struct Setup {
   s.d0 = v.depth[i0];
   s.d1 = v.depth[i1];
   s.d2 = v.depth[i2];
+  s.near = near;
   s.narrowed = s.colLast - s.colFirst >= group && near;
   if (s.narrowed) boundSides(s);
 }

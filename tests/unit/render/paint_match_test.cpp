@@ -84,6 +84,115 @@ TEST(PaintMatchesReference, EachFrameStartsFromAnEmptyDepthBuffer) {
   });
 }
 
+// paint and paintReference of `scene` into frames of side `size` must agree byte for
+// byte, through every lane set.
+void expectSameBytes(const Scene& scene, int32_t size, int32_t span) {
+  Image plain(size);
+  paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
+                 size, span, size / 2, size / 2);
+  eachLaneSet([&] {
+    Image fast(size);
+    paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), size, span,
+          size / 2, size / 2);
+    ASSERT_EQ(fast.bytes, plain.bytes);
+  });
+}
+
+// A flat square of side 2 at model depth z, facing the viewer, as two triangles.
+int32_t square(Scene& scene, float z) {
+  return scene.block(
+      {{-1, -1, z, 0, 0, 1}, {1, -1, z, 0, 0, 1}, {1, 1, z, 0, 0, 1}, {-1, 1, z, 0, 0, 1}},
+      {0, 1, 2, 0, 2, 3});
+}
+
+// `count` small triangles of random shape and winding at model depth z, within the
+// square of square().
+int32_t crumbs(Scene& scene, std::mt19937& random, int32_t count, float z) {
+  std::uniform_real_distribution<float> place(-0.95f, 0.95f), step(-0.05f, 0.05f);
+  std::vector<Corner> corners;
+  std::vector<int32_t> indices;
+  for (int32_t t = 0; t < count; ++t) {
+    const float x = place(random), y = place(random);
+    for (int32_t k = 0; k < 3; ++k)
+      corners.push_back({x + step(random), y + step(random), z, 0, 0, 1});
+    indices.insert(indices.end(), {3 * t, 3 * t + 1, 3 * t + 2});
+  }
+  return scene.block(corners, indices);
+}
+
+TEST(PaintMatchesReference, TrianglesBehindEarlierPartsAtTheSameDepth) {
+  // Triangles drawn after a part at their own depth: rounding puts some of their pixels
+  // a hair in front of it and some a hair behind, and only the reference's per-pixel
+  // test may decide. Small triangles over a square of the same depth, then a layer a
+  // little in front, then the same triangles again, then as glass.
+  std::mt19937 random(31);
+  for (float z : {0.0f, 0.37f, -2.5f}) {
+    SCOPED_TRACE(z);
+    Scene scene;
+    const int32_t small = crumbs(scene, random, 600, z);
+    scene.draw(square(scene, z), 0x406080, false, identity());
+    scene.draw(small, 0xC08040, false, identity());
+    scene.draw(square(scene, z), 0x70A030, false, translation(0, 0, 1e-6f));
+    scene.draw(small, 0x2040F0, false, translation(0, 0, 1e-6f));
+    scene.draw(small, 0xFFFFFF, true, identity());
+    expectSameBytes(scene, 264, 176);
+  }
+}
+
+TEST(PaintMatchesReference, SmallTrianglesShowThroughGapsOfOnePixel) {
+  // Strips across the frame that leave one row (or column) of pixels open every eight,
+  // in each of the eight places, with small triangles behind them: the triangles show
+  // only through the gaps, wherever in a tile of the depth buffer a gap falls.
+  constexpr int32_t size = 200, span = 150, centre = size / 2;
+  const float perPixel = 4.0f / span;  // model units per pixel
+  std::mt19937 random(33);
+  for (bool across : {true, false})
+    for (int32_t gap = 0; gap < 8; ++gap) {
+      SCOPED_TRACE(gap + (across ? 0 : 8));
+      Scene scene;
+      std::vector<Corner> corners;
+      std::vector<int32_t> indices;
+      // Each strip covers the pixel centres gap + 1 to gap + 7 of its eight; on screen
+      // y grows downward and model y upward, about 0.15 above the centre.
+      for (int32_t k = -1; k * 8 < size; ++k) {
+        const float from = (centre - (8 * k + gap + 1.0f)) * perPixel;
+        const float to = (centre - (8 * k + gap + 8.0f)) * perPixel;
+        const auto n = static_cast<int32_t>(corners.size());
+        for (float along : {-5.0f, 5.0f})
+          for (float at : {from, to}) {
+            Corner c = across ? Corner{along, at + 0.15f, 2, 0, 0, 1} : Corner{-at, along, 2, 0, 0, 1};
+            corners.push_back(c);
+          }
+        indices.insert(indices.end(), {n, n + 1, n + 3, n, n + 3, n + 2, n, n + 3, n + 1,
+                                       n, n + 2, n + 3});
+      }
+      scene.draw(scene.block(corners, indices), 0x406080, false, identity());
+      scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
+      expectSameBytes(scene, size, span);
+    }
+}
+
+TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
+  // A triangle with corners at infinite depths of both signs, or far outside the frame,
+  // leaves NaN in the depth buffer, and anything is drawn over NaN, even behind a nearer
+  // part all around it. A nearer square first, then such a triangle (both windings),
+  // then small triangles behind the square.
+  const Matrix12 doubled = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0};
+  const std::vector<Corner> endless = {
+      {-0.8f, -0.8f, 3e38f, 0, 0, 1}, {0.8f, -0.7f, -3e38f, 0, 0, 1}, {0.1f, 0.9f, 1, 0, 0, 1}};
+  const std::vector<Corner> far = {
+      {-1e20f, -0.8f, 1, 0, 0, 1}, {0.8f, -1e20f, 1.5f, 0, 0, 1}, {0.1f, 0.9f, 1, 0, 0, 1}};
+  std::mt19937 random(32);
+  for (const auto& corners : {endless, far}) {
+    Scene scene;
+    const int32_t odd = scene.block(corners, {0, 1, 2, 0, 2, 1});
+    scene.draw(square(scene, 2), 0x406080, false, identity());
+    scene.draw(odd, 0xC08040, false, doubled);
+    scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
+    expectSameBytes(scene, 200, 150);
+  }
+}
+
 TEST(PaintMatchesReference, DrawsSomethingToCompare) {
   // Guards the comparison above against scenes that miss the frame.
   std::mt19937 random(1);
