@@ -35,6 +35,21 @@ struct Case {
   uint8_t background;
 };
 
+// paint and paintReference of `scene` into frames of side `size` filled with
+// `background` must agree byte for byte, through every lane set.
+void expectSameBytes(const Scene& scene, int32_t size, int32_t span, int32_t cx, int32_t cy,
+                     uint8_t background = 0) {
+  Image plain(size, background);
+  paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
+                 size, span, cx, cy);
+  eachLaneSet([&] {
+    Image fast(size, background);
+    paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), size, span,
+          cx, cy);
+    ASSERT_EQ(fast.bytes, plain.bytes);
+  });
+}
+
 TEST(PaintMatchesReference, RandomScenesByteForByte) {
   const Case cases[] = {
       {840, 560, 420, 430, 1, 0},    {528, 352, 264, 264, 2, 0},  {1024, 682, 512, 500, 3, 0},
@@ -47,15 +62,7 @@ TEST(PaintMatchesReference, RandomScenesByteForByte) {
     SCOPED_TRACE(c.seed);
     std::mt19937 random(c.seed);
     Scene scene = randomModel(random, 70);
-    Image plain(c.size, c.background);
-    paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
-                   c.size, c.span, c.cx, c.cy);
-    eachLaneSet([&] {
-      Image fast(c.size, c.background);
-      paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), c.size,
-            c.span, c.cx, c.cy);
-      ASSERT_EQ(fast.bytes, plain.bytes);
-    });
+    expectSameBytes(scene, c.size, c.span, c.cx, c.cy, c.background);
   }
 }
 
@@ -81,20 +88,6 @@ TEST(PaintMatchesReference, EachFrameStartsFromAnEmptyDepthBuffer) {
                      f.size, f.size * 2 / 3, f.cx, f.cy);
       ASSERT_EQ(fast.bytes, plain.bytes);
     }
-  });
-}
-
-// paint and paintReference of `scene` into frames of side `size` must agree byte for
-// byte, through every lane set.
-void expectSameBytes(const Scene& scene, int32_t size, int32_t span) {
-  Image plain(size);
-  paintReference(scene.mesh.data(), scene.draws.data(), scene.entries(), plain.bytes.data(),
-                 size, span, size / 2, size / 2);
-  eachLaneSet([&] {
-    Image fast(size);
-    paint(scene.mesh.data(), scene.draws.data(), scene.entries(), fast.bytes.data(), size, span,
-          size / 2, size / 2);
-    ASSERT_EQ(fast.bytes, plain.bytes);
   });
 }
 
@@ -135,7 +128,7 @@ TEST(PaintMatchesReference, TrianglesBehindEarlierPartsAtTheSameDepth) {
     scene.draw(square(scene, z), 0x70A030, false, translation(0, 0, 1e-6f));
     scene.draw(small, 0x2040F0, false, translation(0, 0, 1e-6f));
     scene.draw(small, 0xFFFFFF, true, identity());
-    expectSameBytes(scene, 264, 176);
+    expectSameBytes(scene, 264, 176, 132, 132);
   }
 }
 
@@ -160,15 +153,15 @@ TEST(PaintMatchesReference, SmallTrianglesShowThroughGapsOfOnePixel) {
         const auto n = static_cast<int32_t>(corners.size());
         for (float along : {-5.0f, 5.0f})
           for (float at : {from, to}) {
-            Corner c = across ? Corner{along, at + 0.15f, 2, 0, 0, 1} : Corner{-at, along, 2, 0, 0, 1};
-            corners.push_back(c);
+            corners.push_back(across ? Corner{along, at + 0.15f, 2, 0, 0, 1}
+                                     : Corner{-at, along, 2, 0, 0, 1});
           }
         indices.insert(indices.end(), {n, n + 1, n + 3, n, n + 3, n + 2, n, n + 3, n + 1,
                                        n, n + 2, n + 3});
       }
       scene.draw(scene.block(corners, indices), 0x406080, false, identity());
       scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
-      expectSameBytes(scene, size, span);
+      expectSameBytes(scene, size, span, centre, centre);
     }
 }
 
@@ -189,7 +182,7 @@ TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
     scene.draw(square(scene, 2), 0x406080, false, identity());
     scene.draw(odd, 0xC08040, false, doubled);
     scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
-    expectSameBytes(scene, 200, 150);
+    expectSameBytes(scene, 200, 150, 100, 100);
   }
 }
 
