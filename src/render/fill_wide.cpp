@@ -146,11 +146,21 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       s.x0 = fx0[j], s.y0 = fy0[j], s.e1x = f1x[j], s.e1y = f1y[j], s.e2x = f2x[j],
       s.e2y = f2y[j], s.area = fArea[j];
       s.rowFirst = r0[j], s.rowLast = r1[j], s.colFirst = k0[j], s.colLast = k1[j];
-      if ((smallBits >> j) & 1 && coversNothing<Pair>(s)) continue;
-      if (hiddenBy(target.coarse, (nearBits >> j) & 1, s.rowFirst, s.rowLast, s.colFirst,
-                   s.colLast, v.depth[i0[j]], v.depth[i1[j]], v.depth[i2[j]]))
+      const bool near = (nearBits >> j) & 1;
+      const auto hidden = [&] [[gnu::always_inline]] {
+        return hiddenBy(target.coarse, near, s.rowFirst, s.rowLast, s.colFirst, s.colLast,
+                        v.depth[i0[j]], v.depth[i1[j]], v.depth[i2[j]]);
+      };
+      if ((smallBits >> j) & 1) {
+        // A box of at most two rows of four: one group of Pair, weighed once.
+        OneGroup<Pair> one;
+        if (!weighOneGroup<Pair>(s, one) || hidden()) continue;
+        finishSetUp(v, i0[j], i1[j], i2[j], near, Wide::width, s);
+        drawOneGroup<Pair>(s, target, one, shaderOf<Wide, glass>(v, i0[j], i1[j], i2[j], channels));
         continue;
-      finishSetUp(v, i0[j], i1[j], i2[j], (nearBits >> j) & 1, Wide::width, s);
+      }
+      if (hidden()) continue;
+      finishSetUp(v, i0[j], i1[j], i2[j], near, Wide::width, s);
       fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], channels, target, s);
     }
   }

@@ -263,12 +263,19 @@ template <typename L, typename Shader>
   }
 }
 
-// Whether a triangle whose box fits one group of `L` (at most L::columns wide and
-// L::rows tall) has no pixel inside: the weights that scanNarrow works out for that
-// group, before any of the set-up that drawing needs. Half of a model's smallest
-// triangles cross no pixel centre at all.
+// The one group of a box no wider than L::columns and no taller than L::rows, weighed
+// before the rest of the set-up: half of a model's smallest triangles cross no pixel
+// centre and are dropped on that, and the others are drawn from the same weights.
 template <typename L>
-[[gnu::always_inline]] inline bool coversNothing(const Setup& s) {
+struct OneGroup {
+  Group<L> g;
+  typename L::F inside;  // all ones in the lanes in the box and inside the triangle
+};
+
+// The weights that scanNarrow works out for the only group of such a box; false when no
+// lane lies inside the triangle.
+template <typename L>
+[[gnu::always_inline]] inline bool weighOneGroup(const Setup& s, OneGroup<L>& one) {
   using F = typename L::F;
   const typename L::I offsets = L::offsets();
   F inRun = L::lessI(offsets, L::allI(s.colLast + 1 - s.colFirst));
@@ -277,9 +284,37 @@ template <typename L>
   F e2yTerms, e1yTerms, dyE2x, dyE1x;
   columnTerms<L>(s, s.colFirst, offsets, e2yTerms, e1yTerms);
   rowTerms<L>(s, s.rowFirst, L::laneRows(), dyE2x, dyE1x);
-  Group<L> g;
-  const F outside = weights(L::all(s.area), L::sub(e2yTerms, dyE2x), L::sub(dyE1x, e1yTerms), g);
-  return L::bits(L::andNot(outside, inRun)) == 0;
+  const F outside =
+      weights(L::all(s.area), L::sub(e2yTerms, dyE2x), L::sub(dyE1x, e1yTerms), one.g);
+  one.inside = L::andNot(outside, inRun);
+  return L::bits(one.inside) != 0;
+}
+
+// The depth test and the pixels of a group weighed by weighOneGroup, once the corners'
+// depths are set up: what scanNarrow does for it, without weighing it again.
+template <typename L, typename Shader>
+[[gnu::always_inline]] inline void drawOneGroup(const Setup& s, const Target& target,
+                                                OneGroup<L>& one, const Shader& shader) {
+  using F = typename L::F;
+  const int32_t stride = target.size, col = s.colFirst;
+  float* const depthAt = target.depth + static_cast<size_t>(s.rowFirst) * stride + col;
+  uint8_t* const pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
+  float* depthNext = nullptr;
+  uint8_t* pixelNext = nullptr;
+  if constexpr (L::rows > 1)
+    if (s.rowLast > s.rowFirst) {
+      depthNext = depthAt + stride;
+      pixelNext = pixelAt + static_cast<size_t>(stride) * 4;
+    }
+  Group<L>& g = one.g;
+  const F old = L::load(depthAt, depthNext);
+  const F z = L::add(L::add(L::mul(g.u, L::all(s.d1)), L::mul(g.w, L::all(s.d0))),
+                     L::mul(g.v, L::all(s.d2)));
+  g.draw = L::andNot(L::notLess(old, z), one.inside);
+  g.mask = L::bits(g.draw);
+  // No test for an empty group, as in scanNarrow.
+  storeDrawn<L>(depthAt, depthNext, g.draw, z, old);
+  shadeGroup<L>(g, pixelAt, pixelNext, stride - col, stride - col, shader);
 }
 
 // The runs of the rows of the box being scanned, as column offsets from its first
@@ -389,6 +424,16 @@ struct Glass {
   }
 };
 
+// The shader of a triangle of an opaque part, or of glass, on the lanes of `L`.
+template <typename L, bool glass>
+[[gnu::always_inline]] inline auto shaderOf(const VertexTable& v, int32_t i0, int32_t i1,
+                                            int32_t i2, const Channels<L>& colour) {
+  if constexpr (glass)
+    return Glass<L>();
+  else
+    return Opaque<L>(v, i0, i1, i2, colour);
+}
+
 // A set-up triangle of an opaque part, or of glass, through the lanes of `L`, and those
 // of `Pair` (two rows at once) for a box no wider than Pair's groups and for rows whose
 // runs are that short.
@@ -397,13 +442,7 @@ template <typename L, typename Pair, bool glass>
                                              int32_t i2, const Channels<L>& colour,
                                              const Target& target,
                                              const Setup& s) {
-  using Shader = std::conditional_t<glass, Glass<L>, Opaque<L>>;
-  const Shader shader = [&] {
-    if constexpr (glass)
-      return Glass<L>();
-    else
-      return Opaque<L>(v, i0, i1, i2, colour);
-  }();
+  const auto shader = shaderOf<L, glass>(v, i0, i1, i2, colour);
   if constexpr (Pair::rows > 1)
     if (s.colLast - s.colFirst < Pair::columns) return scanNarrow<Pair>(s, target, shader);
   if (s.colLast - s.colFirst < L::width) return scanNarrow<L>(s, target, shader);
