@@ -109,6 +109,20 @@ template <typename L>
   return L::orF(L::orF(L::less(g.u, zero), L::less(g.v, zero)), L::less(g.w, zero));
 }
 
+// The depth test of a weighed group whose corners have depths d0 to d2 (in every lane),
+// over the depth buffer's values `old`; `inside` is all ones in the lanes inside the
+// triangle that may be drawn. Returns the new depth, to be stored in the drawn lanes.
+template <typename L>
+[[gnu::always_inline]] inline typename L::F depthTest(typename L::F d0, typename L::F d1,
+                                                      typename L::F d2, typename L::F inside,
+                                                      typename L::F old, Group<L>& g) {
+  const typename L::F z = L::add(L::add(L::mul(g.u, d1), L::mul(g.w, d0)), L::mul(g.v, d2));
+  // Strict: a pixel whose buffer already holds z or more is left alone.
+  g.draw = L::andNot(L::notLess(old, z), inside);
+  g.mask = L::bits(g.draw);
+  return z;
+}
+
 // The weights and the depth test of a group from the weight numerators nu and nv of
 // its lanes and the depth buffer's values `old` there; `inRun` is all ones in the
 // lanes that may be drawn. Returns the new depth, to be stored in the drawn lanes.
@@ -116,13 +130,8 @@ template <typename L>
 [[gnu::always_inline]] inline typename L::F weigh(const Constants<L>& k, typename L::F nu,
                                                   typename L::F nv, typename L::F inRun,
                                                   typename L::F old, Group<L>& g) {
-  using F = typename L::F;
-  const F outside = weights(k.area, nu, nv, g);
-  const F z = L::add(L::add(L::mul(g.u, k.d1), L::mul(g.w, k.d0)), L::mul(g.v, k.d2));
-  // Strict: a pixel whose buffer already holds z or more is left alone.
-  g.draw = L::andNot(L::orF(outside, L::notLess(old, z)), inRun);
-  g.mask = L::bits(g.draw);
-  return z;
+  const typename L::F outside = weights(k.area, nu, nv, g);
+  return depthTest(k.d0, k.d1, k.d2, L::andNot(outside, inRun), old, g);
 }
 
 // Weights and depth test of the group of one row from col, up to column `last`; false
@@ -308,10 +317,7 @@ template <typename L, typename Shader>
     }
   Group<L>& g = one.g;
   const F old = L::load(depthAt, depthNext);
-  const F z = L::add(L::add(L::mul(g.u, L::all(s.d1)), L::mul(g.w, L::all(s.d0))),
-                     L::mul(g.v, L::all(s.d2)));
-  g.draw = L::andNot(L::notLess(old, z), one.inside);
-  g.mask = L::bits(g.draw);
+  const F z = depthTest(L::all(s.d0), L::all(s.d1), L::all(s.d2), one.inside, old, g);
   // No test for an empty group, as in scanNarrow.
   storeDrawn<L>(depthAt, depthNext, g.draw, z, old);
   shadeGroup<L>(g, pixelAt, pixelNext, stride - col, stride - col, shader);
