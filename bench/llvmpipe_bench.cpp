@@ -55,7 +55,7 @@ Triangles astronaut(int32_t size) {
     const float* index = block + 2 + nv * raster::vertexFloats;
     for (int32_t k = 0; k < ni / 3 * 3; ++k) {
       const auto i = static_cast<int32_t>(index[k]);
-      out.corners.insert(out.corners.end(), {table.x[i], table.y[i], table.depth[i]});
+      out.corners.insert(out.corners.end(), {table.point[2 * i], table.point[2 * i + 1], table.depth[i]});
       const float sh = table.shade[i], gl = table.glow[i];
       out.colours.insert(out.colours.end(),
                          {channel(sh * static_cast<float>(colour >> 16) + gl),

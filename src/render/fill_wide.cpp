@@ -63,12 +63,13 @@ Box unionOf(__m256 drawn, __m256i rowFirst, __m256i rowLast, __m256i colFirst, _
 }
 
 // The corner indices of eight triangles, stored as floats in threes from `at`: corner k
-// of each triangle in its lane. AVX-512 picks them out of three plain loads with two
-// permutes of two registers each, which cost less than gathers; AVX2 has no such
-// permutes and gathers them.
+// of each triangle in its lane, picked out of three plain loads, which cost less than
+// gathers. AVX-512 does it with two permutes of two registers each; AVX2 blends the
+// three loads so that each lane holds the wanted value of its own place (the three
+// registers' wanted lanes never overlap) and puts them in order with one permute.
 void cornersOf(const float* at, __m256i& c0, __m256i& c1, __m256i& c2) {
-#if defined(RASTER_AVX512)
   const __m256 a = _mm256_loadu_ps(at), b = _mm256_loadu_ps(at + 8), c = _mm256_loadu_ps(at + 16);
+#if defined(RASTER_AVX512)
   // Indices 0 to 7 name the first register's lanes and 8 to 15 the second's: the first
   // permute takes what a and b hold of the corner, the second adds c's part.
   const auto pick = [&](__m256i fromAB, __m256i fromC) {
@@ -79,11 +80,33 @@ void cornersOf(const float* at, __m256i& c0, __m256i& c1, __m256i& c2) {
   c1 = pick(_mm256_setr_epi32(1, 4, 7, 10, 13, 0, 0, 0), _mm256_setr_epi32(0, 1, 2, 3, 4, 8, 11, 14));
   c2 = pick(_mm256_setr_epi32(2, 5, 8, 11, 14, 0, 0, 0), _mm256_setr_epi32(0, 1, 2, 3, 4, 9, 12, 15));
 #else
-  const __m256i every3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-  c0 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at, every3, 4));
-  c1 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 1, every3, 4));
-  c2 = _mm256_cvttps_epi32(_mm256_i32gather_ps(at + 2, every3, 4));
+  // Corner 0 is a0 a3 a6 b1 b4 b7 c2 c5: lanes 0, 3, 6 of a, 1, 4, 7 of b, 2, 5 of c.
+  const __m256 blended0 = _mm256_blend_ps(_mm256_blend_ps(a, b, 0b10010010), c, 0b00100100);
+  const __m256 blended1 = _mm256_blend_ps(_mm256_blend_ps(a, b, 0b00100100), c, 0b01001001);
+  const __m256 blended2 = _mm256_blend_ps(_mm256_blend_ps(a, b, 0b01001001), c, 0b10010010);
+  c0 = _mm256_cvttps_epi32(_mm256_permutevar8x32_ps(blended0, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5)));
+  c1 = _mm256_cvttps_epi32(_mm256_permutevar8x32_ps(blended1, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6)));
+  c2 = _mm256_cvttps_epi32(_mm256_permutevar8x32_ps(blended2, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7)));
 #endif
+}
+
+// The points of the eight vertices `corner` in x and y: each point is one 64-bit
+// element, so two gathers of four fetch what four gathers of eight floats would.
+// Triangles 0, 1, 4 and 5 go in the first and 2, 3, 6 and 7 in the second, so that
+// taking the x and the y out of each 128-bit half leaves the lanes in order.
+void pointsOf(const float* point, __m256i corner, __m256& x, __m256& y) {
+  const __m128i low = _mm256_castsi256_si128(corner), high = _mm256_extracti128_si256(corner, 1);
+  const double* pairs = reinterpret_cast<const double*>(point);
+  // The masked form with a zero source: the plain one starts from an undefined register,
+  // which GCC 12 takes for an uninitialised variable.
+  const auto gather = [&](__m128i at) {
+    const __m256d zero = _mm256_setzero_pd();
+    return _mm256_castpd_ps(
+        _mm256_mask_i32gather_pd(zero, pairs, at, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8));
+  };
+  const __m256 p = gather(_mm_unpacklo_epi64(low, high)), q = gather(_mm_unpackhi_epi64(low, high));
+  x = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0));
+  y = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
 // Eight triangles at a time: corners gathered, edges, areas and clipped boxes worked
@@ -103,9 +126,10 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     _mm256_store_si256(reinterpret_cast<__m256i*>(i0), c0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(i1), c1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(i2), c2);
-    const __m256 x0 = _mm256_i32gather_ps(v.x, c0, 4), y0 = _mm256_i32gather_ps(v.y, c0, 4);
-    const __m256 x1 = _mm256_i32gather_ps(v.x, c1, 4), y1 = _mm256_i32gather_ps(v.y, c1, 4);
-    const __m256 x2 = _mm256_i32gather_ps(v.x, c2, 4), y2 = _mm256_i32gather_ps(v.y, c2, 4);
+    __m256 x0, y0, x1, y1, x2, y2;
+    pointsOf(v.point, c0, x0, y0);
+    pointsOf(v.point, c1, x1, y1);
+    pointsOf(v.point, c2, x2, y2);
     const __m256 e1x = _mm256_sub_ps(x1, x0), e1y = _mm256_sub_ps(y1, y0);
     const __m256 e2x = _mm256_sub_ps(x2, x0), e2y = _mm256_sub_ps(y2, y0);
     const __m256 area = _mm256_sub_ps(_mm256_mul_ps(e1x, e2y), _mm256_mul_ps(e2x, e1y));

@@ -38,6 +38,11 @@ struct Narrow {
   static int bits(F a) { return _mm_movemask_ps(a); }
   static F andF(F a, F b) { return _mm_and_ps(a, b); }
   static F columnsAt(const float* p) { return _mm_loadu_ps(p); }
+  // The lanes' points, x and y side by side, from p on.
+  static void storePoints(float* p, F x, F y) {
+    _mm_storeu_ps(p, _mm_unpacklo_ps(x, y));
+    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(x, y));
+  }
   // The least of the four lanes, none of them NaN.
   static float least(F a) {
     a = _mm_min_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)));

@@ -42,6 +42,13 @@ struct Wide {
   static int bits(F a) { return _mm256_movemask_ps(a); }
   static F andF(F a, F b) { return _mm256_and_ps(a, b); }
   static F columnsAt(const float* p) { return _mm256_loadu_ps(p); }
+  // The lanes' points, x and y side by side, from p on. Unpacking works within each
+  // 128-bit half: the low halves hold lanes 0 to 3, the high halves lanes 4 to 7.
+  static void storePoints(float* p, F x, F y) {
+    const F low = _mm256_unpacklo_ps(x, y), high = _mm256_unpackhi_ps(x, y);
+    _mm256_storeu_ps(p, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(low, high, 0x31));
+  }
   // The least of the eight lanes, none of them NaN.
   static float least(F a) {
     __m128 m = _mm_min_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));

@@ -59,8 +59,8 @@ void lightOne(const Transform& t, const float* vertex, VertexTable& out, int32_t
   float fill = positive(-fillX * Nx + fillY * Ny + fillZ * Nz);
   float high = pow16(positive(-highX * Nx + highY * Ny + highZ * Nz));
 
-  out.x[i] = t.cx + t.s * X;
-  out.y[i] = t.cy - t.s * (Y - 0.15f);
+  out.point[2 * i] = t.cx + t.s * X;
+  out.point[2 * i + 1] = t.cy - t.s * (Y - 0.15f);
   out.depth[i] = Z + 5.0f;
   out.shade[i] = 0.77f + 0.13f * Ny + 0.31f * key + 0.29f * fill;
   out.glow[i] = 6.0f + 17.0f * key + 14.0f * high;

@@ -21,8 +21,9 @@ inline constexpr int32_t vertexFloats = 6;       // position then normal
 // The transformed vertices of the block being drawn, one array per quantity so the
 // vertex stage can store four at a time.
 struct VertexTable {
-  alignas(16) float x[maxVertices];      // screen x, pixels to the right
-  alignas(16) float y[maxVertices];      // screen y, pixels down
+  // Screen x (pixels to the right) and y (pixels down) of vertex i at point[2 * i] and
+  // point[2 * i + 1]: side by side, so that one 64-bit load fetches both.
+  alignas(32) float point[2 * maxVertices];
   alignas(16) float depth[maxVertices];  // larger is nearer; 0 is the cleared buffer
   alignas(16) float shade[maxVertices];  // multiplies the part's colour
   alignas(16) float glow[maxVertices];   // added to every channel, 0 to 255 scale

@@ -49,8 +49,8 @@ template <typename L>
   F high = L::max(dotLanes<L>(L::all(-highX), Nx, L::all(highY), Ny, L::all(highZ), Nz), zero);
   for (int k = 0; k < 4; ++k) high = L::mul(high, high);  // sixteenth power
 
-  L::store(out.x + i, L::add(L::all(t.cx), L::mul(L::all(t.s), X)));
-  L::store(out.y + i, L::sub(L::all(t.cy), L::mul(L::all(t.s), L::sub(Y, L::all(0.15f)))));
+  L::storePoints(out.point + 2 * i, L::add(L::all(t.cx), L::mul(L::all(t.s), X)),
+                 L::sub(L::all(t.cy), L::mul(L::all(t.s), L::sub(Y, L::all(0.15f)))));
   L::store(out.depth + i, L::add(Z, L::all(5.0f)));
   const F shade = L::add(L::add(L::all(0.77f), L::mul(L::all(0.13f), Ny)), L::mul(L::all(0.31f), key));
   L::store(out.shade + i, L::add(shade, L::mul(L::all(0.29f), fill)));

@@ -125,7 +125,9 @@ inline constexpr float reach = 16777216.0f;  // 2^24 pixels
 // frame. `group` is the number of pixels the scan handles at once.
 [[gnu::always_inline]] inline bool setUp(const VertexTable& v, int32_t i0, int32_t i1, int32_t i2, int32_t size,
                   int32_t group, Setup& s) {
-  float x0 = v.x[i0], y0 = v.y[i0], x1 = v.x[i1], y1 = v.y[i1], x2 = v.x[i2], y2 = v.y[i2];
+  const float* p = v.point;
+  float x0 = p[2 * i0], y0 = p[2 * i0 + 1], x1 = p[2 * i1], y1 = p[2 * i1 + 1];
+  float x2 = p[2 * i2], y2 = p[2 * i2 + 1];
   s.x0 = x0;
   s.y0 = y0;
   s.e1x = x1 - x0;

@@ -18,8 +18,7 @@ bool sameBits(const float* a, const float* b, int32_t n) {
 }
 
 void expectSame(const VertexTable& a, const VertexTable& b, int32_t n) {
-  EXPECT_TRUE(sameBits(a.x, b.x, n));
-  EXPECT_TRUE(sameBits(a.y, b.y, n));
+  EXPECT_TRUE(sameBits(a.point, b.point, 2 * n));
   EXPECT_TRUE(sameBits(a.depth, b.depth, n));
   EXPECT_TRUE(sameBits(a.shade, b.shade, n));
   EXPECT_TRUE(sameBits(a.glow, b.glow, n));
@@ -70,7 +69,7 @@ TEST(VertexStage, BlocksOfAnyLengthEqualOneByOne) {
       std::memset(block.get(), 0, sizeof(VertexTable));
       raster::lightBlockWith(set, t, vertices.data(), nv, *block);
       expectSame(*one, *block, nv);
-      EXPECT_EQ(block->x[nv], 0.0f);  // nothing past the block is written
+      EXPECT_EQ(block->point[2 * nv], 0.0f);  // nothing past the block is written
     }
   }
 }
