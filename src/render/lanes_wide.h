@@ -59,7 +59,14 @@ struct Wide {
   static F load(const float* p, const float*) { return _mm256_loadu_ps(p); }
   static void store(float* p, F a) { _mm256_storeu_ps(p, a); }
   static void store(float* p, float*, F a) { _mm256_storeu_ps(p, a); }
-  static F select(F mask, F a, F b) { return _mm256_blendv_ps(b, a, mask); }
+  // The blend written out: GCC turns the intrinsic into a test of the mask's sign,
+  // which it then works out again with a comparison where it cannot see that every lane
+  // of the mask is all ones or all zeros.
+  static F select(F mask, F a, F b) {
+    F picked;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(picked) : "x"(b), "x"(a), "x"(mask));
+    return picked;
+  }
   static I truncate(F a) { return _mm256_cvttps_epi32(a); }
   static I orI(I a, I b) { return _mm256_or_si256(a, b); }
   template <int n>
