@@ -32,16 +32,23 @@ struct Group {
   int mask;               // the same as bits
 };
 
+// The same from the lanes' columns or rows already as floats (whole numbers below 2^24,
+// so converted, or stepped by whole numbers, they are exact).
+template <typename L>
+[[gnu::always_inline]] inline void axisTermsAt(typename L::F at, float origin, float a, float b,
+                                               typename L::F& timesA, typename L::F& timesB) {
+  const typename L::F d = L::sub(L::add(at, L::all(0.5f)), L::all(origin));
+  timesA = L::mul(d, L::all(a));
+  timesB = L::mul(d, L::all(b));
+}
+
 // (at + offsets + 0.5 - origin) times a and times b in each lane: the terms of the
 // weight numerators along one axis, for the lanes' columns or their rows.
 template <typename L>
 [[gnu::always_inline]] inline void axisTerms(int32_t at, typename L::I offsets, float origin,
                                              float a, float b, typename L::F& timesA,
                                              typename L::F& timesB) {
-  const typename L::F d = L::sub(
-      L::add(L::toFloat(L::addI(L::allI(at), offsets)), L::all(0.5f)), L::all(origin));
-  timesA = L::mul(d, L::all(a));
-  timesB = L::mul(d, L::all(b));
+  axisTermsAt<L>(L::toFloat(L::addI(L::allI(at), offsets)), origin, a, b, timesA, timesB);
 }
 
 // dx * e2y and dx * e1y of the lanes' columns, col plus `offsets`, dx = col + 0.5 - x0:
@@ -242,10 +249,12 @@ template <typename L, typename Shader>
   columnTerms<L>(s, col, k.offsets, e2yTerms, e1yTerms);
   float* depthAt = target.depth + static_cast<size_t>(s.rowFirst) * stride + col;
   uint8_t* pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
-  for (int32_t row = s.rowFirst; row <= rowLast;
-       row += rows, depthAt += rows * stride, pixelAt += static_cast<size_t>(rows) * stride * 4) {
+  // The lanes' rows as floats, stepped by the group's rows instead of converted anew.
+  F lanesRow = L::toFloat(L::addI(L::allI(s.rowFirst), laneRows));
+  for (int32_t row = s.rowFirst; row <= rowLast; row += rows, lanesRow = L::add(lanesRow, L::all(rows)),
+               depthAt += rows * stride, pixelAt += static_cast<size_t>(rows) * stride * 4) {
     F dyE2x, dyE1x;
-    rowTerms<L>(s, row, laneRows, dyE2x, dyE1x);
+    axisTermsAt<L>(lanesRow, s.y0, s.e2x, s.e1x, dyE2x, dyE1x);
     F inRun = inBox;
     float* depthNext = nullptr;
     uint8_t* pixelNext = nullptr;
