@@ -49,18 +49,36 @@ int32_t leastLane(__m256i a) {
   return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1))));
 }
 
-// The box that holds the boxes of the lanes set in `drawn`, one or more.
-Box unionOf(__m256 drawn, __m256i rowFirst, __m256i rowLast, __m256i colFirst, __m256i colLast) {
-  const __m256 beyond = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX));
-  const auto lowest = [&](__m256i first) {
-    return leastLane(_mm256_castps_si256(_mm256_blendv_ps(beyond, _mm256_castsi256_ps(first), drawn)));
-  };
-  const __m256i none = _mm256_setzero_si256();
-  // The greatest lane as the least of the negated ones: the bounds of a drawn lane lie
-  // within the frame.
-  return {lowest(rowFirst), -lowest(_mm256_sub_epi32(none, rowLast)), lowest(colFirst),
-          -lowest(_mm256_sub_epi32(none, colLast))};
-}
+// The box that holds the boxes of the drawn lanes of every group of eight triangles of
+// a block, gathered lane by lane and reduced once at the end: nothing reads it before
+// the block is done.
+struct Boxes {
+  __m256i rowFirst, colFirst, rowLast, colLast;
+
+  Boxes()
+      : rowFirst(_mm256_set1_epi32(INT32_MAX)), colFirst(_mm256_set1_epi32(INT32_MAX)),
+        rowLast(_mm256_set1_epi32(-1)), colLast(_mm256_set1_epi32(-1)) {}
+
+  void add(__m256 drawn, __m256i r0, __m256i r1, __m256i c0, __m256i c1) {
+    const auto pick = [&](__m256i bound, __m256i otherwise) {
+      return _mm256_castps_si256(
+          _mm256_blendv_ps(_mm256_castsi256_ps(otherwise), _mm256_castsi256_ps(bound), drawn));
+    };
+    rowFirst = _mm256_min_epi32(rowFirst, pick(r0, _mm256_set1_epi32(INT32_MAX)));
+    colFirst = _mm256_min_epi32(colFirst, pick(c0, _mm256_set1_epi32(INT32_MAX)));
+    rowLast = _mm256_max_epi32(rowLast, pick(r1, _mm256_set1_epi32(-1)));
+    colLast = _mm256_max_epi32(colLast, pick(c1, _mm256_set1_epi32(-1)));
+  }
+  // Grows `touched` by the box, when any lane was drawn. The bounds of a drawn lane lie
+  // within the frame, so the greatest is the least of the negated ones.
+  void addTo(Box& touched) const {
+    const int32_t first = leastLane(rowFirst);
+    if (first == INT32_MAX) return;
+    const __m256i none = _mm256_setzero_si256();
+    touch(touched, {first, -leastLane(_mm256_sub_epi32(none, rowLast)), leastLane(colFirst),
+                    -leastLane(_mm256_sub_epi32(none, colLast))});
+  }
+};
 
 // The corner indices of eight triangles, stored as floats in threes from `at`: corner k
 // of each triangle in its lane, picked out of three plain loads, which cost less than
@@ -117,6 +135,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
               const Target& target) {
   const __m256i zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(target.size - 1);
   const Channels<Wide> channels(colour);
+  Boxes drawnBoxes;
   int32_t t = 0;
   for (; t + 8 <= triangles; t += 8) {
     const float* at = index + static_cast<size_t>(t) * 3;
@@ -145,7 +164,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     const __m256 drawnLanes = _mm256_andnot_ps(_mm256_castsi256_ps(empty), front);
     int drawn = _mm256_movemask_ps(drawnLanes);
     if (drawn == 0) continue;
-    touch(*target.touched, unionOf(drawnLanes, rowFirst, rowLast, colFirst, colLast));
+    drawnBoxes.add(drawnLanes, rowFirst, rowLast, colFirst, colLast);
     const __m256 near = _mm256_and_ps(
         _mm256_and_ps(_mm256_and_ps(within(x0), within(y0)), _mm256_and_ps(within(x1), within(y1))),
         _mm256_and_ps(within(x2), within(y2)));
@@ -188,6 +207,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], channels, target, s);
     }
   }
+  drawnBoxes.addTo(*target.touched);
   fillOneByOne<Wide, Pair, glass>(v, index, t, triangles, colour, target);
 }
 
