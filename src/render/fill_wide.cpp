@@ -109,7 +109,8 @@ void cornersOf(const float* at, __m256i& c0, __m256i& c1, __m256i& c2) {
 }
 
 // The points of the eight vertices `corner` in x and y: each point is one 64-bit
-// element, so two gathers of four fetch what four gathers of eight floats would.
+// element, so two gathers of four fetch what a gather of eight x and one of eight y
+// would, with half the elements.
 // Triangles 0, 1, 4 and 5 go in the first and 2, 3, 6 and 7 in the second, so that
 // taking the x and the y out of each 128-bit half leaves the lanes in order.
 void pointsOf(const float* point, __m256i corner, __m256& x, __m256& y) {

@@ -18,8 +18,8 @@ inline constexpr int32_t maxVertices = 40000;    // largest geometry block
 inline constexpr int32_t drawFloats = 15;        // floats per draw entry
 inline constexpr int32_t vertexFloats = 6;       // position then normal
 
-// The transformed vertices of the block being drawn, one array per quantity so the
-// vertex stage can store four at a time.
+// The transformed vertices of the block being drawn, one array per quantity (x and y
+// together) so the vertex stage can store four or eight at a time.
 struct VertexTable {
   // Screen x (pixels to the right) and y (pixels down) of vertex i at point[2 * i] and
   // point[2 * i + 1]: side by side, so that one 64-bit load fetches both.
