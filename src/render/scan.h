@@ -32,8 +32,8 @@ struct Group {
   int mask;               // the same as bits
 };
 
-// The same from the lanes' columns or rows already as floats (whole numbers below 2^24,
-// so converted, or stepped by whole numbers, they are exact).
+// (at + 0.5 - origin) times a and times b in each lane, with `at` the lanes' columns or
+// rows already as floats: whole numbers below 2^24, exact whether converted or stepped.
 template <typename L>
 [[gnu::always_inline]] inline void axisTermsAt(typename L::F at, float origin, float a, float b,
                                                typename L::F& timesA, typename L::F& timesB) {
@@ -244,15 +244,15 @@ template <typename L, typename Shader>
   const Constants<L> k(s.area, s.d0, s.d1, s.d2);
   const int32_t stride = target.size, rowLast = s.rowLast, col = s.colFirst;
   const F inBox = L::lessI(k.offsets, L::allI(s.colLast + 1 - col));
-  const typename L::I laneRows = L::laneRows();
   F e2yTerms, e1yTerms;
   columnTerms<L>(s, col, k.offsets, e2yTerms, e1yTerms);
   float* depthAt = target.depth + static_cast<size_t>(s.rowFirst) * stride + col;
   uint8_t* pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
   // The lanes' rows as floats, stepped by the group's rows instead of converted anew.
-  F lanesRow = L::toFloat(L::addI(L::allI(s.rowFirst), laneRows));
-  for (int32_t row = s.rowFirst; row <= rowLast; row += rows, lanesRow = L::add(lanesRow, L::all(rows)),
-               depthAt += rows * stride, pixelAt += static_cast<size_t>(rows) * stride * 4) {
+  F lanesRow = L::toFloat(L::addI(L::allI(s.rowFirst), L::laneRows()));
+  for (int32_t row = s.rowFirst; row <= rowLast;
+       row += rows, lanesRow = L::add(lanesRow, L::all(rows)), depthAt += rows * stride,
+               pixelAt += static_cast<size_t>(rows) * stride * 4) {
     F dyE2x, dyE1x;
     axisTermsAt<L>(lanesRow, s.y0, s.e2x, s.e1x, dyE2x, dyE1x);
     F inRun = inBox;
