@@ -80,6 +80,71 @@ struct Boxes {
   }
 };
 
+// The boxes of eight triangles narrowed to the columns and rows whose pixel centres lie
+// within the corners' extent, or no farther outside it than the per-pixel arithmetic's
+// rounding can reach: a centre beyond that has a weight below 0 whatever the rounding.
+//
+// Why: let d = (dx, dy) be a centre's offsets from corner 0 as the pixel formulas round
+// them, A = e1x * e2y - e2x * e1y the exact area of the triangle (0, e1, e2) and U*, V*,
+// W* = 1 - U* - V* the exact weights of d in it, so that d = U* e1 + V* e2. Each rounded
+// product and difference is off by at most eps = 2^-24 of itself, so the numerators are
+// off from A U* and A V* by at most 2 eps Su and 2 eps Sv (Su = |dx e2y| + |dy e2x|, Sv
+// = |dy e1x| + |dx e1y|) and the area from A by 2 eps Sa (Sa = |e1x e2y| + |e2x e1y|).
+// Rounded weights u, v, w of 0 or more give u + v <= 1 + eps, hence U*, V* and W* of
+// -eta or more with eta <= 3 eps + 4.01 eps (2 Sa + Su + Sv) / |area| when |area| >=
+// 16 eps Sa. Weights summing to 1, at most two of them below 0, move a point at most
+// 2 eta times the corners' extent Wx outside it; e1x and e2x move the corners by eps Wx
+// and dx the centre by 1.01 eps |dx|. So a centre inside lies within
+//   eps (Wx (7 + 8.02 K) + 1.02 reachX),  K = (2 Sa + Su + Sv) / |area|,
+// of [least x, greatest x], and the same along y. The margin below is larger than that
+// (3 Sa for 2 Sa, 8 + 9 K, 2 reachX), plus 2^-11 pixels for the rounding of its own
+// arithmetic at sides up to 1024. Only lanes whose corners are near and whose area is
+// at least 2^-20 Sa are narrowed; a box whose bounds cross is drawn nowhere.
+void trimToCentres(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 x2, __m256 y2,
+                   __m256 e1x, __m256 e1y, __m256 e2x, __m256 e2y, __m256 area, __m256 near,
+                   __m256i& rowFirst, __m256i& rowLast, __m256i& colFirst, __m256i& colLast) {
+  const auto abs = [&](__m256 f) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f); };
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 sa = _mm256_add_ps(abs(_mm256_mul_ps(e1x, e2y)), abs(_mm256_mul_ps(e2x, e1y)));
+  const __m256 size = abs(area);
+  const auto reach = [&](__m256i first, __m256i last, __m256 origin) {
+    return _mm256_max_ps(abs(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), origin)),
+                         abs(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(last), half), origin)));
+  };
+  const __m256 reachX = reach(colFirst, colLast, x0), reachY = reach(rowFirst, rowLast, y0);
+  const __m256 su = _mm256_add_ps(_mm256_mul_ps(reachX, abs(e2y)), _mm256_mul_ps(reachY, abs(e2x)));
+  const __m256 sv = _mm256_add_ps(_mm256_mul_ps(reachY, abs(e1x)), _mm256_mul_ps(reachX, abs(e1y)));
+  const __m256 k = _mm256_div_ps(
+      _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(3.0f), sa), _mm256_add_ps(su, sv)), size);
+  const __m256 spread = _mm256_add_ps(_mm256_set1_ps(8.0f), _mm256_mul_ps(_mm256_set1_ps(9.0f), k));
+  const __m256 trimmable =
+      _mm256_and_ps(near, _mm256_cmp_ps(size, _mm256_mul_ps(sa, _mm256_set1_ps(0x1p-20f)), _CMP_GE_OQ));
+  const auto narrow = [&](__m256 a, __m256 b, __m256 c, __m256 reachAxis, __m256i& first,
+                          __m256i& last) {
+    const __m256 lowest = _mm256_min_ps(_mm256_min_ps(a, b), c);
+    const __m256 highest = _mm256_max_ps(_mm256_max_ps(a, b), c);
+    const __m256 margin = _mm256_min_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0x1p-24f),
+                                    _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(highest, lowest), spread),
+                                                  _mm256_add_ps(reachAxis, reachAxis))),
+                      _mm256_set1_ps(0x1p-11f)),
+        _mm256_set1_ps(0x1p20f));
+    // The first centre at lowest - margin or beyond, the last at highest + margin or before.
+    const __m256i from = _mm256_cvttps_epi32(_mm256_round_ps(
+        _mm256_sub_ps(_mm256_sub_ps(lowest, margin), half), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+    const __m256i to = _mm256_cvttps_epi32(_mm256_round_ps(
+        _mm256_sub_ps(_mm256_add_ps(highest, margin), half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    const auto pick = [&](__m256i narrowed, __m256i bound) {
+      return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(bound),
+                                                  _mm256_castsi256_ps(narrowed), trimmable));
+    };
+    first = pick(_mm256_max_epi32(first, from), first);
+    last = pick(_mm256_min_epi32(last, to), last);
+  };
+  narrow(x0, x1, x2, reachX, colFirst, colLast);
+  narrow(y0, y1, y2, reachY, rowFirst, rowLast);
+}
+
 // The corner indices of eight triangles, stored as floats in threes from `at`: corner k
 // of each triangle in its lane, picked out of three plain loads, which cost less than
 // gathers. AVX-512 does it with two permutes of two registers each; AVX2 blends the
@@ -156,19 +221,21 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     const __m256 front = _mm256_cmp_ps(area, _mm256_set1_ps(-0.000001f), _CMP_LT_OQ);
     const __m256i tx0 = truncateAll(x0), tx1 = truncateAll(x1), tx2 = truncateAll(x2);
     const __m256i ty0 = truncateAll(y0), ty1 = truncateAll(y1), ty2 = truncateAll(y2);
-    const __m256i rowFirst = _mm256_max_epi32(zero, least(ty0, ty1, ty2));
-    const __m256i rowLast = _mm256_min_epi32(last, greatest(ty0, ty1, ty2));
-    const __m256i colFirst = _mm256_max_epi32(zero, least(tx0, tx1, tx2));
-    const __m256i colLast = _mm256_min_epi32(last, greatest(tx0, tx1, tx2));
+    const __m256 near = _mm256_and_ps(
+        _mm256_and_ps(_mm256_and_ps(within(x0), within(y0)), _mm256_and_ps(within(x1), within(y1))),
+        _mm256_and_ps(within(x2), within(y2)));
+    __m256i rowFirst = _mm256_max_epi32(zero, least(ty0, ty1, ty2));
+    __m256i rowLast = _mm256_min_epi32(last, greatest(ty0, ty1, ty2));
+    __m256i colFirst = _mm256_max_epi32(zero, least(tx0, tx1, tx2));
+    __m256i colLast = _mm256_min_epi32(last, greatest(tx0, tx1, tx2));
+    trimToCentres(x0, y0, x1, y1, x2, y2, e1x, e1y, e2x, e2y, area, near, rowFirst, rowLast,
+                  colFirst, colLast);
     const __m256i empty = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
                                           _mm256_cmpgt_epi32(colFirst, colLast));
     const __m256 drawnLanes = _mm256_andnot_ps(_mm256_castsi256_ps(empty), front);
     int drawn = _mm256_movemask_ps(drawnLanes);
     if (drawn == 0) continue;
     drawnBoxes.add(drawnLanes, rowFirst, rowLast, colFirst, colLast);
-    const __m256 near = _mm256_and_ps(
-        _mm256_and_ps(_mm256_and_ps(within(x0), within(y0)), _mm256_and_ps(within(x1), within(y1))),
-        _mm256_and_ps(within(x2), within(y2)));
     const int nearBits = _mm256_movemask_ps(near);
     // Boxes of at most two rows of four: one group of Pair.
     const int smallBits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(

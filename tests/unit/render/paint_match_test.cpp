@@ -2,6 +2,8 @@
 // allocates nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "allocation_counter.h"
 #include "lanes_fixture.h"
 #include "native/tovi.h"
@@ -184,6 +186,53 @@ TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
     scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
     expectSameBytes(scene, 200, 150, 100, 100);
   }
+}
+
+// The model y whose screen row paint puts at exactly `row` (span 4, cy 0: the screen y
+// is -(Y - 0.15) in single precision), searched among the floats next to 0.15 - row.
+float modelYForRow(float row) {
+  float y = 0.15f - row;
+  for (int k = 0; k < 8 && -(y - 0.15f) != row; ++k)
+    y = std::nextafter(y, -(y - 0.15f) < row ? -INFINITY : INFINITY);
+  EXPECT_EQ(-(y - 0.15f), row);
+  return y;
+}
+
+TEST(PaintMatchesReference, CornersOnAndBesidePixelCentres) {
+  // Small triangles whose corners lie exactly on pixel centres, a unit in the last place
+  // to either side, or a hair beyond: a corner on a centre draws that pixel (its weight
+  // is exactly 1), one just past it does not, and the boxes the triangles are scanned
+  // in must keep every centre that may be drawn. With span 4 and cx, cy 0 a model unit
+  // is a pixel and the screen x is the model x.
+  std::mt19937 random(34);
+  std::uniform_int_distribution<int32_t> cell(1, 54), reach(0, 8), shift(0, 5);
+  const auto nudged = [&](float centre) {
+    switch (shift(random)) {
+      case 0: return std::nextafter(centre, INFINITY);
+      case 1: return std::nextafter(centre, -INFINITY);
+      case 2: return centre + 0x1p-14f;
+      case 3: return centre - 0x1p-14f;
+      default: return centre;
+    }
+  };
+  Scene scene;
+  std::vector<Corner> corners;
+  std::vector<int32_t> indices;
+  for (int32_t t = 0; t < 4000; ++t) {
+    const int32_t col = cell(random), row = cell(random);
+    const auto n = static_cast<int32_t>(corners.size());
+    for (int32_t k = 0; k < 3; ++k) {
+      const float x = nudged(static_cast<float>(col + reach(random)) + 0.5f);
+      const float y = nudged(static_cast<float>(row + reach(random)) + 0.5f);
+      corners.push_back({x, modelYForRow(y), 1.0f + 0.001f * static_cast<float>(t % 97), 0, 0, 1});
+    }
+    indices.insert(indices.end(), {n, n + 1, n + 2});
+  }
+  const int32_t crumbs = scene.block(corners, indices);
+  scene.draw(crumbs, 0x406080, false, identity());
+  scene.draw(crumbs, 0xC08040, false, translation(0, 0, 0.05f));
+  scene.draw(crumbs, 0xFFFFFF, true, translation(0, 0, 0.1f));
+  expectSameBytes(scene, 64, 4, 0, 0);
 }
 
 TEST(PaintMatchesReference, DrawsSomethingToCompare) {
