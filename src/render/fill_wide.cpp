@@ -100,9 +100,13 @@ struct Boxes {
 // (3 Sa for 2 Sa, 8 + 9 K, 2 reachX), plus 2^-11 pixels for the rounding of its own
 // arithmetic at sides up to 1024. Only lanes whose corners are near and whose area is
 // at least 2^-20 Sa are narrowed; a box whose bounds cross is drawn nowhere.
-void trimToCentres(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 x2, __m256 y2,
-                   __m256 e1x, __m256 e1y, __m256 e2x, __m256 e2y, __m256 area, __m256 near,
-                   __m256i& rowFirst, __m256i& rowLast, __m256i& colFirst, __m256i& colLast) {
+// Inlined: as a call, its sixteen vectors would pass through memory.
+[[gnu::always_inline]] inline void trimToCentres(__m256 x0, __m256 y0, __m256 x1, __m256 y1,
+                                                 __m256 x2, __m256 y2, __m256 e1x, __m256 e1y,
+                                                 __m256 e2x, __m256 e2y, __m256 area,
+                                                 __m256 near, __m256i& rowFirst,
+                                                 __m256i& rowLast, __m256i& colFirst,
+                                                 __m256i& colLast) {
   const auto abs = [&](__m256 f) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f); };
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 sa = _mm256_add_ps(abs(_mm256_mul_ps(e1x, e2y)), abs(_mm256_mul_ps(e2x, e1y)));
