@@ -96,10 +96,12 @@ struct Boxes {
 // 2 eta times the corners' extent Wx outside it; e1x and e2x move the corners by eps Wx
 // and dx the centre by 1.01 eps |dx|. So a centre inside lies within
 //   eps (Wx (7 + 8.02 K) + 1.02 reachX),  K = (2 Sa + Su + Sv) / |area|,
-// of [least x, greatest x], and the same along y. The margin below is larger than that
-// (3 Sa for 2 Sa, 8 + 9 K, 2 reachX), plus 2^-11 pixels for the rounding of its own
-// arithmetic at sides up to 1024. Only lanes whose corners are near and whose area is
-// at least 2^-20 Sa are narrowed; a box whose bounds cross is drawn nowhere.
+// of [least x, greatest x], and the same along y. Only lanes whose corners are near and
+// whose K is at most 64 (that is, 3 Sa + Su + Sv <= 64 |area|, which also gives |area|
+// >= 16 eps Sa) are narrowed, by the larger margin eps (Wx (8 + 9 * 64) + 2 reachX)
+// plus 2^-11 pixels for the rounding of its own arithmetic at sides up to 1024; other
+// lanes, slivers among them, keep their boxes. A box whose bounds cross is drawn
+// nowhere.
 // Inlined: as a call, its sixteen vectors would pass through memory.
 [[gnu::always_inline]] inline void trimToCentres(__m256 x0, __m256 y0, __m256 x1, __m256 y1,
                                                  __m256 x2, __m256 y2, __m256 e1x, __m256 e1y,
@@ -118,21 +120,22 @@ struct Boxes {
   const __m256 reachX = reach(colFirst, colLast, x0), reachY = reach(rowFirst, rowLast, y0);
   const __m256 su = _mm256_add_ps(_mm256_mul_ps(reachX, abs(e2y)), _mm256_mul_ps(reachY, abs(e2x)));
   const __m256 sv = _mm256_add_ps(_mm256_mul_ps(reachY, abs(e1x)), _mm256_mul_ps(reachX, abs(e1y)));
-  const __m256 k = _mm256_div_ps(
-      _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(3.0f), sa), _mm256_add_ps(su, sv)), size);
-  const __m256 spread = _mm256_add_ps(_mm256_set1_ps(8.0f), _mm256_mul_ps(_mm256_set1_ps(9.0f), k));
+  // K at most 64, without a division.
+  constexpr float most = 64.0f;
+  const __m256 terms = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(3.0f), sa), _mm256_add_ps(su, sv));
   const __m256 trimmable =
-      _mm256_and_ps(near, _mm256_cmp_ps(size, _mm256_mul_ps(sa, _mm256_set1_ps(0x1p-20f)), _CMP_GE_OQ));
+      _mm256_and_ps(near, _mm256_cmp_ps(_mm256_mul_ps(size, _mm256_set1_ps(most)), terms, _CMP_GE_OQ));
+  const __m256 spread = _mm256_set1_ps(8.0f + 9.0f * most);
   const auto narrow = [&](__m256 a, __m256 b, __m256 c, __m256 reachAxis, __m256i& first,
                           __m256i& last) {
     const __m256 lowest = _mm256_min_ps(_mm256_min_ps(a, b), c);
     const __m256 highest = _mm256_max_ps(_mm256_max_ps(a, b), c);
-    const __m256 margin = _mm256_min_ps(
-        _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0x1p-24f),
-                                    _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(highest, lowest), spread),
-                                                  _mm256_add_ps(reachAxis, reachAxis))),
-                      _mm256_set1_ps(0x1p-11f)),
-        _mm256_set1_ps(0x1p20f));
+    // Finite in the lanes narrowed: their corners lie within 2^24 of the origin.
+    const __m256 margin = _mm256_add_ps(
+        _mm256_mul_ps(_mm256_set1_ps(0x1p-24f),
+                      _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(highest, lowest), spread),
+                                    _mm256_add_ps(reachAxis, reachAxis))),
+        _mm256_set1_ps(0x1p-11f));
     // The first centre at lowest - margin or beyond, the last at highest + margin or before.
     const __m256i from = _mm256_cvttps_epi32(_mm256_round_ps(
         _mm256_sub_ps(_mm256_sub_ps(lowest, margin), half), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
