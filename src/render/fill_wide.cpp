@@ -94,7 +94,9 @@ struct Boxes {
 // -eta or more with eta <= 3 eps + 4.01 eps (2 Sa + Su + Sv) / |area| when |area| >=
 // 16 eps Sa. Weights summing to 1, at most two of them below 0, move a point at most
 // 2 eta times the corners' extent Wx outside it; e1x and e2x move the corners by eps Wx
-// and dx the centre by 1.01 eps |dx|. So a centre inside lies within
+// and dx the centre by 1.01 eps |dx|. With reachX and reachY bounds on |dx| and |dy| over
+// the box (the extent plus one pixel), Su and Sv are bounded too, and a centre inside
+// lies within
 //   eps (Wx (7 + 8.02 K) + 1.02 reachX),  K = (2 Sa + Su + Sv) / |area|,
 // of [least x, greatest x], and the same along y. Only lanes whose corners are near and
 // whose K is at most 64 (that is, 3 Sa + Su + Sv <= 64 |area|, which also gives |area|
@@ -113,11 +115,15 @@ struct Boxes {
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 sa = _mm256_add_ps(abs(_mm256_mul_ps(e1x, e2y)), abs(_mm256_mul_ps(e2x, e1y)));
   const __m256 size = abs(area);
-  const auto reach = [&](__m256i first, __m256i last, __m256 origin) {
-    return _mm256_max_ps(abs(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), origin)),
-                         abs(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(last), half), origin)));
-  };
-  const __m256 reachX = reach(colFirst, colLast, x0), reachY = reach(rowFirst, rowLast, y0);
+  // Every centre of the box lies within a pixel of the corners' extent (truncation is
+  // toward zero), so its offset from corner 0 is at most the extent plus one.
+  const __m256 lowX = _mm256_min_ps(_mm256_min_ps(x0, x1), x2);
+  const __m256 highX = _mm256_max_ps(_mm256_max_ps(x0, x1), x2);
+  const __m256 lowY = _mm256_min_ps(_mm256_min_ps(y0, y1), y2);
+  const __m256 highY = _mm256_max_ps(_mm256_max_ps(y0, y1), y2);
+  const __m256 wideX = _mm256_sub_ps(highX, lowX), wideY = _mm256_sub_ps(highY, lowY);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 reachX = _mm256_add_ps(wideX, one), reachY = _mm256_add_ps(wideY, one);
   const __m256 su = _mm256_add_ps(_mm256_mul_ps(reachX, abs(e2y)), _mm256_mul_ps(reachY, abs(e2x)));
   const __m256 sv = _mm256_add_ps(_mm256_mul_ps(reachY, abs(e1x)), _mm256_mul_ps(reachX, abs(e1y)));
   // K at most 64, without a division.
@@ -126,15 +132,12 @@ struct Boxes {
   const __m256 trimmable =
       _mm256_and_ps(near, _mm256_cmp_ps(_mm256_mul_ps(size, _mm256_set1_ps(most)), terms, _CMP_GE_OQ));
   const __m256 spread = _mm256_set1_ps(8.0f + 9.0f * most);
-  const auto narrow = [&](__m256 a, __m256 b, __m256 c, __m256 reachAxis, __m256i& first,
-                          __m256i& last) {
-    const __m256 lowest = _mm256_min_ps(_mm256_min_ps(a, b), c);
-    const __m256 highest = _mm256_max_ps(_mm256_max_ps(a, b), c);
+  const auto narrow = [&](__m256 lowest, __m256 highest, __m256 extent, __m256 reachAxis,
+                          __m256i& first, __m256i& last) {
     // Finite in the lanes narrowed: their corners lie within 2^24 of the origin.
     const __m256 margin = _mm256_add_ps(
         _mm256_mul_ps(_mm256_set1_ps(0x1p-24f),
-                      _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(highest, lowest), spread),
-                                    _mm256_add_ps(reachAxis, reachAxis))),
+                      _mm256_add_ps(_mm256_mul_ps(extent, spread), _mm256_add_ps(reachAxis, reachAxis))),
         _mm256_set1_ps(0x1p-11f));
     // The first centre at lowest - margin or beyond, the last at highest + margin or before.
     const __m256i from = _mm256_cvttps_epi32(_mm256_round_ps(
@@ -148,8 +151,8 @@ struct Boxes {
     first = pick(_mm256_max_epi32(first, from), first);
     last = pick(_mm256_min_epi32(last, to), last);
   };
-  narrow(x0, x1, x2, reachX, colFirst, colLast);
-  narrow(y0, y1, y2, reachY, rowFirst, rowLast);
+  narrow(lowX, highX, wideX, reachX, colFirst, colLast);
+  narrow(lowY, highY, wideY, reachY, rowFirst, rowLast);
 }
 
 // The corner indices of eight triangles, stored as floats in threes from `at`: corner k
@@ -235,6 +238,10 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     __m256i rowLast = _mm256_min_epi32(last, greatest(ty0, ty1, ty2));
     __m256i colFirst = _mm256_max_epi32(zero, least(tx0, tx1, tx2));
     __m256i colLast = _mm256_min_epi32(last, greatest(tx0, tx1, tx2));
+    // A group of back faces and boxes off the frame goes before the narrowing.
+    const __m256i offFrame = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
+                                             _mm256_cmpgt_epi32(colFirst, colLast));
+    if (_mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(offFrame), front)) == 0) continue;
     trimToCentres(x0, y0, x1, y1, x2, y2, e1x, e1y, e2x, e2y, area, near, rowFirst, rowLast,
                   colFirst, colLast);
     const __m256i empty = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
