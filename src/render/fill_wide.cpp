@@ -60,14 +60,11 @@ struct Boxes {
         rowLast(_mm256_set1_epi32(-1)), colLast(_mm256_set1_epi32(-1)) {}
 
   void add(__m256 drawn, __m256i r0, __m256i r1, __m256i c0, __m256i c1) {
-    const auto pick = [&](__m256i bound, __m256i otherwise) {
-      return _mm256_castps_si256(
-          _mm256_blendv_ps(_mm256_castsi256_ps(otherwise), _mm256_castsi256_ps(bound), drawn));
-    };
-    rowFirst = _mm256_min_epi32(rowFirst, pick(r0, _mm256_set1_epi32(INT32_MAX)));
-    colFirst = _mm256_min_epi32(colFirst, pick(c0, _mm256_set1_epi32(INT32_MAX)));
-    rowLast = _mm256_max_epi32(rowLast, pick(r1, _mm256_set1_epi32(-1)));
-    colLast = _mm256_max_epi32(colLast, pick(c1, _mm256_set1_epi32(-1)));
+    const __m256i beyond = _mm256_set1_epi32(INT32_MAX), before = _mm256_set1_epi32(-1);
+    rowFirst = _mm256_min_epi32(rowFirst, Wide::selectI(drawn, r0, beyond));
+    colFirst = _mm256_min_epi32(colFirst, Wide::selectI(drawn, c0, beyond));
+    rowLast = _mm256_max_epi32(rowLast, Wide::selectI(drawn, r1, before));
+    colLast = _mm256_max_epi32(colLast, Wide::selectI(drawn, c1, before));
   }
   // Grows `touched` by the box, when any lane was drawn. The bounds of a drawn lane lie
   // within the frame, so the greatest is the least of the negated ones.
@@ -144,12 +141,8 @@ struct Boxes {
         _mm256_sub_ps(_mm256_sub_ps(lowest, margin), half), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
     const __m256i to = _mm256_cvttps_epi32(_mm256_round_ps(
         _mm256_sub_ps(_mm256_add_ps(highest, margin), half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-    const auto pick = [&](__m256i narrowed, __m256i bound) {
-      return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(bound),
-                                                  _mm256_castsi256_ps(narrowed), trimmable));
-    };
-    first = pick(_mm256_max_epi32(first, from), first);
-    last = pick(_mm256_min_epi32(last, to), last);
+    first = Wide::selectI(trimmable, _mm256_max_epi32(first, from), first);
+    last = Wide::selectI(trimmable, _mm256_min_epi32(last, to), last);
   };
   narrow(lowX, highX, wideX, reachX, colFirst, colLast);
   narrow(lowY, highY, wideY, reachY, rowFirst, rowLast);
@@ -238,15 +231,17 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     __m256i rowLast = _mm256_min_epi32(last, greatest(ty0, ty1, ty2));
     __m256i colFirst = _mm256_max_epi32(zero, least(tx0, tx1, tx2));
     __m256i colLast = _mm256_min_epi32(last, greatest(tx0, tx1, tx2));
+    // The front faces whose boxes are not empty.
+    const auto drawnOf = [&] {
+      const __m256i empty = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
+                                            _mm256_cmpgt_epi32(colFirst, colLast));
+      return _mm256_andnot_ps(_mm256_castsi256_ps(empty), front);
+    };
     // A group of back faces and boxes off the frame goes before the narrowing.
-    const __m256i offFrame = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
-                                             _mm256_cmpgt_epi32(colFirst, colLast));
-    if (_mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(offFrame), front)) == 0) continue;
+    if (_mm256_movemask_ps(drawnOf()) == 0) continue;
     trimToCentres(x0, y0, x1, y1, x2, y2, e1x, e1y, e2x, e2y, area, near, rowFirst, rowLast,
                   colFirst, colLast);
-    const __m256i empty = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
-                                          _mm256_cmpgt_epi32(colFirst, colLast));
-    const __m256 drawnLanes = _mm256_andnot_ps(_mm256_castsi256_ps(empty), front);
+    const __m256 drawnLanes = drawnOf();
     int drawn = _mm256_movemask_ps(drawnLanes);
     if (drawn == 0) continue;
     drawnBoxes.add(drawnLanes, rowFirst, rowLast, colFirst, colLast);
