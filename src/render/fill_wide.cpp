@@ -196,9 +196,20 @@ void pointsOf(const float* point, __m256i corner, __m256& x, __m256& y) {
   y = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
+// Triangles first to last - 1 set up and filled one by one, with every test: the last
+// few of a block, and groups of eight with a face whose weights or shades may not be
+// numbers. Out of line, so that fillEach holds one copy of the roads for them.
+template <bool glass>
+[[gnu::noinline]] void fillAlone(const VertexTable& v, const float* index, int32_t first,
+                                 int32_t last, int32_t colour, const Target& target) {
+  fillOneByOne<Wide, Pair, glass>(v, index, first, last, colour, target);
+}
+
 // Eight triangles at a time: corners gathered, edges, areas and clipped boxes worked
 // out in the lanes with the scalar set-up's arithmetic, and only the front faces that
-// reach the frame go on, one by one, in their order. The rest one by one.
+// reach the frame go on, one by one, in their order. The last few triangles of a block
+// fill the first lanes of a group whose other lanes name vertex 0 three times: a
+// triangle of no area, which is no front face.
 template <bool glass>
 void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
               const Target& target) {
@@ -244,8 +255,15 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     const __m256 drawnLanes = drawnOf();
     int drawn = _mm256_movemask_ps(drawnLanes);
     if (drawn == 0) continue;
-    drawnBoxes.add(drawnLanes, rowFirst, rowLast, colFirst, colLast);
     const int nearBits = _mm256_movemask_ps(near);
+    // Nearly every face has weights and shades that are numbers (glass has no shades) and
+    // takes the roads that rely on it; a group with a face whose corners lie far out, or
+    // of a block with a normal that is not a number, goes without them.
+    if ((drawn & ~(glass || v.shadesAreNumbers ? nearBits : 0)) != 0) [[unlikely]] {
+      fillAlone<glass>(v, index, t, t + 8, colour, target);
+      continue;
+    }
+    drawnBoxes.add(drawnLanes, rowFirst, rowLast, colFirst, colLast);
     // Boxes of at most two rows of four: one group of Pair.
     const int smallBits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
         _mm256_cmpgt_epi32(_mm256_set1_epi32(Pair::columns), _mm256_sub_epi32(colLast, colFirst)),
@@ -274,18 +292,19 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       if ((smallBits >> j) & 1) {
         // A box of at most two rows of four: one group of Pair, weighed once.
         OneGroup<Pair> one;
-        if (!weighOneGroup<Pair>(s, one) || hidden()) continue;
+        if (!weighOneGroup<Pair, true>(s, one) || hidden()) continue;
         finishSetUp(v, i0[j], i1[j], i2[j], near, Wide::width, s);
-        drawOneGroup<Pair>(s, target, one, shaderOf<Wide, glass>(v, i0[j], i1[j], i2[j], channels));
+        drawOneGroup<Pair>(s, target, one,
+                           shaderOf<Wide, glass, true>(v, i0[j], i1[j], i2[j], channels));
         continue;
       }
       if (hidden()) continue;
       finishSetUp(v, i0[j], i1[j], i2[j], near, Wide::width, s);
-      fillSetUp<Wide, Pair, glass>(v, i0[j], i1[j], i2[j], channels, target, s);
+      fillSetUp<Wide, Pair, glass, true>(v, i0[j], i1[j], i2[j], channels, target, s);
     }
   }
   drawnBoxes.addTo(*target.touched);
-  fillOneByOne<Wide, Pair, glass>(v, index, t, triangles, colour, target);
+  fillAlone<glass>(v, index, t, triangles, colour, target);
 }
 
 }  // namespace

@@ -92,6 +92,19 @@ struct Wide {
   }
 #endif
 
+  // Opaque pixels from their blue, green and red channels, each from 0 to below 2^31:
+  // saturated to 32767 on the way to 16 bits and to 255 on the way to bytes, which gives
+  // min(255, c) for each. Packing works within each 128-bit half, so a half holds its four
+  // pixels as four bytes of blue, then green, red and alpha, which the shuffle puts back
+  // pixel by pixel.
+  static I packChannels(I blue, I green, I red) {
+    const I words = _mm256_packus_epi16(_mm256_packs_epi32(blue, green),
+                                        _mm256_packs_epi32(red, _mm256_set1_epi32(255)));
+    return _mm256_shuffle_epi8(words, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7,
+                                                       11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
+                                                       14, 3, 7, 11, 15));
+  }
+
   // ((9 * c + k) * 6554) >> 16 for the colour bytes of four pixels widened to 16 bits;
   // the alpha word passes through.
   static I tint(I pixels) {

@@ -27,6 +27,11 @@ struct VertexTable {
   alignas(16) float depth[maxVertices];  // larger is nearer; 0 is the cleared buffer
   alignas(16) float shade[maxVertices];  // multiplies the part's colour
   alignas(16) float glow[maxVertices];   // added to every channel, 0 to 255 scale
+  // Whether every shade of the block is a number. The vertex stage gives shades from 0.6
+  // to 1.5 and glows from 6 to 38, but a normal that is not a number may give a NaN
+  // shade (never a NaN glow: the light terms cut NaN to 0); the triangle stage's
+  // shortest roads need numbers.
+  bool shadesAreNumbers;
 };
 
 // What the vertex stage needs of one draw entry, worked out once per entry.

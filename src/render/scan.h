@@ -104,8 +104,11 @@ template <typename L>
 }
 
 // The weights u, v and w of a group from its weight numerators; returns all ones in the
-// lanes outside the triangle.
-template <typename L>
+// lanes outside the triangle. `finite`: the triangle's corners are near, so that every
+// numerator and weight is a finite number, and the least of the three weights is below
+// 0 exactly when one of them is; a NaN weight, which counts as inside, would hide the
+// others from that test.
+template <typename L, bool finite = false>
 [[gnu::always_inline]] inline typename L::F weights(typename L::F area, typename L::F nu,
                                                     typename L::F nv, Group<L>& g) {
   g.u = L::div(nu, area);
@@ -113,6 +116,7 @@ template <typename L>
   g.w = L::sub(L::sub(L::all(1.0f), g.u), g.v);
   const typename L::F zero = L::all(0.0f);
   // A weight of exactly 0 is inside, so shared edges belong to both triangles.
+  if constexpr (finite) return L::less(L::min(L::min(g.u, g.v), g.w), zero);
   return L::orF(L::orF(L::less(g.u, zero), L::less(g.v, zero)), L::less(g.w, zero));
 }
 
@@ -133,18 +137,18 @@ template <typename L>
 // The weights and the depth test of a group from the weight numerators nu and nv of
 // its lanes and the depth buffer's values `old` there; `inRun` is all ones in the
 // lanes that may be drawn. Returns the new depth, to be stored in the drawn lanes.
-template <typename L>
+template <typename L, bool finite>
 [[gnu::always_inline]] inline typename L::F weigh(const Constants<L>& k, typename L::F nu,
                                                   typename L::F nv, typename L::F inRun,
                                                   typename L::F old, Group<L>& g) {
-  const typename L::F outside = weights(k.area, nu, nv, g);
+  const typename L::F outside = weights<L, finite>(k.area, nu, nv, g);
   return depthTest(k.d0, k.d1, k.d2, L::andNot(outside, inRun), old, g);
 }
 
 // Weights and depth test of the group of one row from col, up to column `last`; false
 // when none is drawn. dyE2x and dyE1x are dy * e2x and dy * e1x of the row. Writes the
 // new depth into the buffer, in the drawn lanes only.
-template <typename L>
+template <typename L, bool finite>
 [[gnu::always_inline]] inline bool cover(const Constants<L>& k, int32_t col, int32_t last,
                                          typename L::F dyE2x, typename L::F dyE1x,
                                          float* depth, Group<L>& g) {
@@ -153,7 +157,7 @@ template <typename L>
   const F nu = L::sub(L::columnsAt(columnE2y + col), dyE2x);
   const F nv = L::sub(dyE1x, L::columnsAt(columnE1y + col));
   const F old = L::load(depth + col, nullptr);
-  const F z = weigh(k, nu, nv, inRun, old, g);
+  const F z = weigh<L, finite>(k, nu, nv, inRun, old, g);
   if (g.mask == 0) return false;
   // The buffer has spare entries past the last pixel, so a whole group can be stored.
   storeDrawn<L>(depth + col, nullptr, g.draw, z, old);
@@ -202,7 +206,7 @@ template <typename L, typename Shader>
   rowTerms<L>(s, row, L::laneRows(), dyE2x, dyE1x);
   for (int32_t col = first; col <= last; col += L::width) {
     Group<L> g;
-    if (!cover(k, col, last, dyE2x, dyE1x, depthRow, g)) continue;
+    if (!cover<L, Shader::finite>(k, col, last, dyE2x, dyE1x, depthRow, g)) continue;
     shadeGroup<L>(g, pixelRow + static_cast<size_t>(col) * 4, nullptr, size - col, 0, shader);
   }
 }
@@ -272,7 +276,7 @@ template <typename L, typename Shader>
     const F nv = L::sub(dyE1x, e1yTerms);
     const F old = L::load(depthAt, depthNext);
     Group<L> g;
-    const F z = weigh(k, nu, nv, inRun, old, g);
+    const F z = weigh<L, Shader::finite>(k, nu, nv, inRun, old, g);
     // No test for an empty group: nearly half of these groups are empty, in no pattern a
     // processor can predict, and a mispredicted branch costs more than storing the old
     // depth values and pixels back unchanged (or, with masked stores, nothing).
@@ -291,8 +295,8 @@ struct OneGroup {
 };
 
 // The weights that scanNarrow works out for the only group of such a box; false when no
-// lane lies inside the triangle.
-template <typename L>
+// lane lies inside the triangle. `finite` as for weights().
+template <typename L, bool finite>
 [[gnu::always_inline]] inline bool weighOneGroup(const Setup& s, OneGroup<L>& one) {
   using F = typename L::F;
   const typename L::I offsets = L::offsets();
@@ -302,8 +306,8 @@ template <typename L>
   F e2yTerms, e1yTerms, dyE2x, dyE1x;
   columnTerms<L>(s, s.colFirst, offsets, e2yTerms, e1yTerms);
   rowTerms<L>(s, s.rowFirst, L::laneRows(), dyE2x, dyE1x);
-  const F outside =
-      weights(L::all(s.area), L::sub(e2yTerms, dyE2x), L::sub(dyE1x, e1yTerms), one.g);
+  const F outside = weights<L, finite>(L::all(s.area), L::sub(e2yTerms, dyE2x),
+                                      L::sub(dyE1x, e1yTerms), one.g);
   one.inside = L::andNot(outside, inRun);
   return L::bits(one.inside) != 0;
 }
@@ -371,7 +375,7 @@ template <typename L, typename P, typename Shader>
       // unchanged.
       const typename P::F old = P::load(depth0 + f0, depth1 + f1);
       Group<P> g;
-      const typename P::F z = weigh(kp, nu, nv, inRun, old, g);
+      const typename P::F z = weigh<P, Shader::finite>(kp, nu, nv, inRun, old, g);
       if (g.mask == 0) continue;
       storeDrawn<P>(depth0 + f0, depth1 + f1, g.draw, z, old);
       shadeGroup<P>(g, pixels0 + static_cast<size_t>(f0) * 4, pixels1 + static_cast<size_t>(f1) * 4,
@@ -394,9 +398,12 @@ struct Channels {
 };
 
 // An opaque part: the weighted shade and glow of the corners on the part's colour.
-template <typename L>
+// `finite`: the weights are finite and the corners' shades are numbers (see
+// VertexTable::shadesAreNumbers), so that with weights from 0 to 1 every channel of a
+// drawn pixel comes to a number from 0 to about 440 before its cut at 255.
+template <typename L, bool finiteWeights = false>
 struct Opaque {
-  static constexpr bool readsOld = false;
+  static constexpr bool readsOld = false, finite = finiteWeights;
   using F = typename L::F;
   F red, green, blue, s0, s1, s2, g0, g1, g2;
 
@@ -420,44 +427,50 @@ struct Opaque {
     const F sh = blend(g, s0, s1, s2);
     const F gl = blend(g, g0, g1, g2);
     // Blue is cooled and red warmed a little; the glow lifts every channel.
-    const auto b = channel(L::add(L::mul(L::mul(sh, blue), L::all(0.96f)), gl));
-    const auto gr = channel(L::add(L::mul(sh, green), gl));
-    const auto r = channel(L::add(L::mul(L::mul(sh, red), L::all(1.04f)), gl));
-    return L::orI(L::orI(b, L::template shiftLeft<8>(gr)),
-                  L::orI(L::template shiftLeft<16>(r), L::allI(-16777216)));
+    const F b = L::add(L::mul(L::mul(sh, blue), L::all(0.96f)), gl);
+    const F gr = L::add(L::mul(sh, green), gl);
+    const F r = L::add(L::mul(L::mul(sh, red), L::all(1.04f)), gl);
+    // Channels known to lie from 0 to below 2^31 need no cut before their conversion:
+    // the packing saturates them at 255 on its way to bytes.
+    if constexpr (finite && requires { L::packChannels(L::allI(0), L::allI(0), L::allI(0)); })
+      return L::packChannels(L::truncate(b), L::truncate(gr), L::truncate(r));
+    return L::orI(L::orI(channel(b), L::template shiftLeft<8>(channel(gr))),
+                  L::orI(L::template shiftLeft<16>(channel(r)), L::allI(-16777216)));
   }
 };
 
 // Glass: over something, 9/10 of it plus a tenth of a pale cyan, alpha kept; over
 // nothing, a faint premultiplied blue-grey.
-template <typename L>
+template <typename L, bool finiteWeights = false>
 struct Glass {
-  static constexpr bool readsOld = true;
+  static constexpr bool readsOld = true, finite = finiteWeights;
   template <typename G>
   [[gnu::always_inline]] typename L::I operator()(const G&, typename L::I old) const {
     return L::glass(old);
   }
 };
 
-// The shader of a triangle of an opaque part, or of glass, on the lanes of `L`.
-template <typename L, bool glass>
+// The shader of a triangle of an opaque part, or of glass, on the lanes of `L`; `finite`
+// as for Opaque.
+template <typename L, bool glass, bool finite = false>
 [[gnu::always_inline]] inline auto shaderOf(const VertexTable& v, int32_t i0, int32_t i1,
                                             int32_t i2, const Channels<L>& colour) {
   if constexpr (glass)
-    return Glass<L>();
+    return Glass<L, finite>();
   else
-    return Opaque<L>(v, i0, i1, i2, colour);
+    return Opaque<L, finite>(v, i0, i1, i2, colour);
 }
+
 
 // A set-up triangle of an opaque part, or of glass, through the lanes of `L`, and those
 // of `Pair` (two rows at once) for a box no wider than Pair's groups and for rows whose
 // runs are that short.
-template <typename L, typename Pair, bool glass>
+template <typename L, typename Pair, bool glass, bool finite = false>
 [[gnu::always_inline]] inline void fillSetUp(const VertexTable& v, int32_t i0, int32_t i1,
                                              int32_t i2, const Channels<L>& colour,
                                              const Target& target,
                                              const Setup& s) {
-  const auto shader = shaderOf<L, glass>(v, i0, i1, i2, colour);
+  const auto shader = shaderOf<L, glass, finite>(v, i0, i1, i2, colour);
   if constexpr (Pair::rows > 1)
     if (s.colLast - s.colFirst < Pair::columns) return scanNarrow<Pair>(s, target, shader);
   if (s.colLast - s.colFirst < L::width) return scanNarrow<L>(s, target, shader);

@@ -188,6 +188,26 @@ TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
   }
 }
 
+TEST(PaintMatchesReference, ShadesThatAreNotNumbers) {
+  // A normal that is not a number, or infinite, makes its corner's shade NaN, and every
+  // pixel weighted by it white; near corners otherwise take the roads that rely on shades
+  // being numbers. Parts of small and large triangles, after and before such a part.
+  const float endless = INFINITY, none = NAN;
+  std::mt19937 random(33);
+  for (const float odd : {none, endless}) {
+    Scene scene;
+    const std::vector<Corner> corners = {
+        {-0.8f, -0.8f, 1, 0, 0, 1}, {0.8f, -0.7f, 1, odd, 0, 1}, {0.1f, 0.9f, 1, 0, odd, 1}};
+    std::vector<int32_t> twice;  // both windings, nine times: groups of eight and a rest
+    for (int k = 0; k < 9; ++k) twice.insert(twice.end(), {0, 1, 2, 0, 2, 1});
+    const int32_t lit = scene.block(corners, twice);
+    scene.draw(crumbs(scene, random, 600, 1), 0x70A030, false, identity());
+    scene.draw(lit, 0xC08040, false, identity());
+    scene.draw(crumbs(scene, random, 600, 2), 0x406080, false, identity());
+    expectSameBytes(scene, 200, 150, 100, 100);
+  }
+}
+
 // The model y whose screen row paint puts at exactly `row` (span 4, cy 0: the screen y
 // is -(Y - 0.15) in single precision), searched among the floats next to 0.15 - row.
 float modelYForRow(float row) {
