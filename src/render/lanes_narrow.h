@@ -71,14 +71,12 @@ struct Narrow {
   }
 
   // ((9 * c + k) * 6554) >> 16 for the colour bytes of two pixels widened to 16 bits;
-  // the alpha word passes through.
+  // the alpha word is multiplied by 256 and then by 256 / 65536, which gives it back.
   static I tint(I pixels) {
-    const I nine = _mm_setr_epi16(9, 9, 9, 1, 9, 9, 9, 1);
+    const I times = _mm_setr_epi16(9, 9, 9, 256, 9, 9, 9, 256);
     const I toward = _mm_setr_epi16(255, 241, 174, 0, 255, 241, 174, 0);
-    const I scale = _mm_setr_epi16(6554, 6554, 6554, 0, 6554, 6554, 6554, 0);
-    const I alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    I tinted = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(pixels, nine), toward), scale);
-    return _mm_or_si128(_mm_andnot_si128(alpha, tinted), _mm_and_si128(alpha, pixels));
+    const I scale = _mm_setr_epi16(6554, 6554, 6554, 256, 6554, 6554, 6554, 256);
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(pixels, times), toward), scale);
   }
   static I glass(I old) {
     const I zero = _mm_setzero_si128();

@@ -106,17 +106,14 @@ struct Wide {
   }
 
   // ((9 * c + k) * 6554) >> 16 for the colour bytes of four pixels widened to 16 bits;
-  // the alpha word passes through.
+  // the alpha word is multiplied by 256 and then by 256 / 65536, which gives it back.
   static I tint(I pixels) {
-    const I nine = _mm256_setr_epi16(9, 9, 9, 1, 9, 9, 9, 1, 9, 9, 9, 1, 9, 9, 9, 1);
+    const I times = _mm256_setr_epi16(9, 9, 9, 256, 9, 9, 9, 256, 9, 9, 9, 256, 9, 9, 9, 256);
     const I toward = _mm256_setr_epi16(255, 241, 174, 0, 255, 241, 174, 0, 255, 241, 174, 0,
                                        255, 241, 174, 0);
-    const I scale = _mm256_setr_epi16(6554, 6554, 6554, 0, 6554, 6554, 6554, 0, 6554, 6554,
-                                      6554, 0, 6554, 6554, 6554, 0);
-    const I alpha = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
-    I tinted =
-        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(pixels, nine), toward), scale);
-    return _mm256_or_si256(_mm256_andnot_si256(alpha, tinted), _mm256_and_si256(alpha, pixels));
+    const I scale = _mm256_setr_epi16(6554, 6554, 6554, 256, 6554, 6554, 6554, 256, 6554, 6554,
+                                      6554, 256, 6554, 6554, 6554, 256);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(pixels, times), toward), scale);
   }
   // Unpacking and packing both work within each 128-bit half, so the pixels come back
   // in their places.
@@ -125,8 +122,8 @@ struct Wide {
     I over = _mm256_packus_epi16(tint(_mm256_unpacklo_epi8(old, zero)),
                                  tint(_mm256_unpackhi_epi8(old, zero)));
     const I faint = _mm256_set1_epi32(0x321B272D);
-    I empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(old, 24), zero);
-    return _mm256_or_si256(_mm256_and_si256(empty, faint), _mm256_andnot_si256(empty, over));
+    const I empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(old, 24), zero);
+    return selectI(_mm256_castsi256_ps(empty), faint, over);
   }
 };
 
