@@ -6,12 +6,18 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "render/triangle.h"
 
 namespace raster {
 namespace {
+
+// Eight lanes in, then eight out: a run mask of n lanes is the eight from 8 - n on.
+alignas(64) constexpr int32_t runMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                              0,  0,  0,  0,  0,  0,  0,  0};
 
 struct Wide {
   static constexpr int32_t width = 8, columns = 8, rows = 1;
@@ -24,6 +30,11 @@ struct Wide {
   static I laneRows() { return _mm256_setzero_si256(); }
   static I addI(I a, I b) { return _mm256_add_epi32(a, b); }
   static F lessI(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpgt_epi32(b, a)); }
+  // All ones in the first n lanes (n at least 1), from a table: a load instead of three
+  // vector operations.
+  static F runMask(int32_t n) {
+    return _mm256_loadu_ps(reinterpret_cast<const float*>(runMasks + 8 - std::min(n, 8)));
+  }
   static F toFloat(I a) { return _mm256_cvtepi32_ps(a); }
   static F add(F a, F b) { return _mm256_add_ps(a, b); }
   static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
@@ -171,9 +182,11 @@ struct Pair : Wide {
       _mm_mask_storeu_epi32(second, static_cast<__mmask8>(k >> 4), _mm256_extracti128_si256(a, 1));
   }
 #endif
-  // The run lengths of the two rows: `first` in the low half, `second` in the high half.
-  static I twoI(int32_t first, int32_t second) {
-    return _mm256_set_m128i(_mm_set1_epi32(second), _mm_set1_epi32(first));
+  // All ones in the first `first` lanes of the first row and `second` of the second,
+  // each from 1 to 4.
+  static F twoRunMasks(int32_t first, int32_t second) {
+    const auto* table = reinterpret_cast<const float*>(runMasks + 4);
+    return _mm256_loadu2_m128(table + 4 - second, table + 4 - first);
   }
 
   // rowSpan of the rows `row` to row + 3 of a narrowed triangle, in four double lanes:

@@ -153,7 +153,11 @@ template <typename L, bool finite>
                                          typename L::F dyE2x, typename L::F dyE1x,
                                          float* depth, Group<L>& g) {
   using F = typename L::F;
-  const F inRun = L::lessI(k.offsets, L::allI(last + 1 - col));
+  F inRun;
+  if constexpr (requires { L::runMask(1); })
+    inRun = L::runMask(last + 1 - col);
+  else
+    inRun = L::lessI(k.offsets, L::allI(last + 1 - col));
   const F nu = L::sub(L::columnsAt(columnE2y + col), dyE2x);
   const F nv = L::sub(dyE1x, L::columnsAt(columnE1y + col));
   const F old = L::load(depth + col, nullptr);
@@ -367,7 +371,7 @@ template <typename L, typename P, typename Shader>
       uint8_t* pixels1 = pixels0 + static_cast<size_t>(stride) * 4;
       typename P::F dyE2x, dyE1x;
       rowTerms<P>(s, row, laneRows, dyE2x, dyE1x);
-      const typename P::F inRun = P::lessI(kp.offsets, P::twoI(l0 + 1 - f0, l1 + 1 - f1));
+      const typename P::F inRun = P::twoRunMasks(l0 + 1 - f0, l1 + 1 - f1);
       const typename P::F nu = P::sub(P::load(columnE2y + f0, columnE2y + f1), dyE2x);
       const typename P::F nv = P::sub(dyE1x, P::load(columnE1y + f0, columnE1y + f1));
       // The first row's four values are stored before the second's: where a run ends
