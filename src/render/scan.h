@@ -29,15 +29,15 @@ template <typename L>
 struct Group {
   typename L::F u, v, w;  // weights of corners 1, 2 and 0
   typename L::F draw;     // all ones in lanes inside, in the run and nearer than the buffer
-  int mask;               // the same as bits
 };
 
-// (at + 0.5 - origin) times a and times b in each lane, with `at` the lanes' columns or
-// rows already as floats: whole numbers below 2^24, exact whether converted or stepped.
+// (centre - origin) times a and times b in each lane, with `centre` the lanes' columns
+// or rows plus 0.5 as floats: exact below 2^23, whether converted or stepped.
 template <typename L>
-[[gnu::always_inline]] inline void axisTermsAt(typename L::F at, float origin, float a, float b,
-                                               typename L::F& timesA, typename L::F& timesB) {
-  const typename L::F d = L::sub(L::add(at, L::all(0.5f)), L::all(origin));
+[[gnu::always_inline]] inline void axisTermsAt(typename L::F centre, float origin, float a,
+                                               float b, typename L::F& timesA,
+                                               typename L::F& timesB) {
+  const typename L::F d = L::sub(centre, L::all(origin));
   timesA = L::mul(d, L::all(a));
   timesB = L::mul(d, L::all(b));
 }
@@ -48,7 +48,8 @@ template <typename L>
 [[gnu::always_inline]] inline void axisTerms(int32_t at, typename L::I offsets, float origin,
                                              float a, float b, typename L::F& timesA,
                                              typename L::F& timesB) {
-  axisTermsAt<L>(L::toFloat(L::addI(L::allI(at), offsets)), origin, a, b, timesA, timesB);
+  axisTermsAt<L>(L::add(L::toFloat(L::addI(L::allI(at), offsets)), L::all(0.5f)), origin, a, b,
+                 timesA, timesB);
 }
 
 // dx * e2y and dx * e1y of the lanes' columns, col plus `offsets`, dx = col + 0.5 - x0:
@@ -130,7 +131,6 @@ template <typename L>
   const typename L::F z = L::add(L::add(L::mul(g.u, d1), L::mul(g.w, d0)), L::mul(g.v, d2));
   // Strict: a pixel whose buffer already holds z or more is left alone.
   g.draw = L::andNot(L::notLess(old, z), inside);
-  g.mask = L::bits(g.draw);
   return z;
 }
 
@@ -162,7 +162,7 @@ template <typename L, bool finite>
   const F nv = L::sub(dyE1x, L::columnsAt(columnE1y + col));
   const F old = L::load(depth + col, nullptr);
   const F z = weigh<L, finite>(k, nu, nv, inRun, old, g);
-  if (g.mask == 0) return false;
+  if (L::bits(g.draw) == 0) return false;
   // The buffer has spare entries past the last pixel, so a whole group can be stored.
   storeDrawn<L>(depth + col, nullptr, g.draw, z, old);
   return true;
@@ -195,8 +195,9 @@ template <typename L, typename Shader>
   auto* const staged = reinterpret_cast<uint8_t*>(px);
   const typename L::I old = L::loadI(staged, staged + columns * 4);
   L::storeI(staged, staged + columns * 4, shader(g, old));
+  const int drawn = L::bits(g.draw);
   for (int32_t lane = 0; lane < n; ++lane)
-    if (g.mask & (1 << lane))
+    if (drawn & (1 << lane))
       std::memcpy(starts[lane / columns] + (lane % columns) * 4, &px[lane], 4);
 }
 
@@ -256,13 +257,14 @@ template <typename L, typename Shader>
   columnTerms<L>(s, col, k.offsets, e2yTerms, e1yTerms);
   float* depthAt = target.depth + static_cast<size_t>(s.rowFirst) * stride + col;
   uint8_t* pixelAt = target.pixels + (static_cast<size_t>(s.rowFirst) * stride + col) * 4;
-  // The lanes' rows as floats, stepped by the group's rows instead of converted anew.
-  F lanesRow = L::toFloat(L::addI(L::allI(s.rowFirst), L::laneRows()));
+  // The centres of the lanes' rows as floats, stepped by the group's rows instead of
+  // converted anew.
+  F centres = L::add(L::toFloat(L::addI(L::allI(s.rowFirst), L::laneRows())), L::all(0.5f));
   for (int32_t row = s.rowFirst; row <= rowLast;
-       row += rows, lanesRow = L::add(lanesRow, L::all(rows)), depthAt += rows * stride,
+       row += rows, centres = L::add(centres, L::all(rows)), depthAt += rows * stride,
                pixelAt += static_cast<size_t>(rows) * stride * 4) {
     F dyE2x, dyE1x;
-    axisTermsAt<L>(lanesRow, s.y0, s.e2x, s.e1x, dyE2x, dyE1x);
+    axisTermsAt<L>(centres, s.y0, s.e2x, s.e1x, dyE2x, dyE1x);
     F inRun = inBox;
     float* depthNext = nullptr;
     uint8_t* pixelNext = nullptr;
@@ -380,7 +382,7 @@ template <typename L, typename P, typename Shader>
       const typename P::F old = P::load(depth0 + f0, depth1 + f1);
       Group<P> g;
       const typename P::F z = weigh<P, Shader::finite>(kp, nu, nv, inRun, old, g);
-      if (g.mask == 0) continue;
+      if (P::bits(g.draw) == 0) continue;
       storeDrawn<P>(depth0 + f0, depth1 + f1, g.draw, z, old);
       shadeGroup<P>(g, pixels0 + static_cast<size_t>(f0) * 4, pixels1 + static_cast<size_t>(f1) * 4,
                     stride - f0, stride - f1, shader);
