@@ -28,18 +28,16 @@ __m256i greatest(__m256i a, __m256i b, __m256i c) {
   return _mm256_max_epi32(_mm256_max_epi32(a, b), c);
 }
 
-// truncate() of eight lanes: toward zero, pinned to +-2^30; NaN gives -2^30, since max
-// returns its second operand when either is NaN.
-__m256i truncateAll(__m256 f) {
-  const __m256 pinned = _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-1073741824.0f)),
-                                      _mm256_set1_ps(1073741824.0f));
-  return _mm256_cvttps_epi32(pinned);
-}
-
-// All ones in the lanes whose value lies strictly within +-reach.
-__m256 within(__m256 f) {
-  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
-  return _mm256_cmp_ps(magnitude, _mm256_set1_ps(reach), _CMP_LT_OQ);
+// All ones in the lanes whose six coordinates are numbers whose magnitudes add up to
+// less than `reach`, so that each of them lies within it: a little stricter than each
+// within `reach`, which only lanes of corners millions of pixels out can tell apart.
+// NaN and infinities carry through the sum.
+__m256 within(__m256 a, __m256 b, __m256 c, __m256 d, __m256 e, __m256 f) {
+  const auto magnitude = [&](__m256 x) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x); };
+  const __m256 sum = _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(magnitude(a), magnitude(b)), _mm256_add_ps(magnitude(c), magnitude(d))),
+      _mm256_add_ps(magnitude(e), magnitude(f)));
+  return _mm256_cmp_ps(sum, _mm256_set1_ps(reach), _CMP_LT_OQ);
 }
 
 // The least of the integer lanes.
@@ -233,11 +231,21 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     const __m256 e2x = _mm256_sub_ps(x2, x0), e2y = _mm256_sub_ps(y2, y0);
     const __m256 area = _mm256_sub_ps(_mm256_mul_ps(e1x, e2y), _mm256_mul_ps(e2x, e1y));
     const __m256 front = _mm256_cmp_ps(area, _mm256_set1_ps(-0.000001f), _CMP_LT_OQ);
-    const __m256i tx0 = truncateAll(x0), tx1 = truncateAll(x1), tx2 = truncateAll(x2);
-    const __m256i ty0 = truncateAll(y0), ty1 = truncateAll(y1), ty2 = truncateAll(y2);
-    const __m256 near = _mm256_and_ps(
-        _mm256_and_ps(_mm256_and_ps(within(x0), within(y0)), _mm256_and_ps(within(x1), within(y1))),
-        _mm256_and_ps(within(x2), within(y2)));
+    const __m256 near = within(x0, y0, x1, y1, x2, y2);
+    // Nearly every front face has near corners and, unless it is glass, shades that are
+    // numbers, and takes the roads that rely on both; a group with any other front face
+    // goes one by one through the roads that test everything.
+    const __m256 tame = glass || v.shadesAreNumbers ? near : _mm256_setzero_ps();
+    if (_mm256_movemask_ps(_mm256_andnot_ps(tame, front)) != 0) [[unlikely]] {
+      fillAlone<glass>(v, index, t, t + 8, colour, target);
+      continue;
+    }
+    // Truncated toward zero: exact in the lanes of front faces, whose corners are near;
+    // the other lanes' boxes are never read.
+    const __m256i tx0 = _mm256_cvttps_epi32(x0), tx1 = _mm256_cvttps_epi32(x1),
+                  tx2 = _mm256_cvttps_epi32(x2);
+    const __m256i ty0 = _mm256_cvttps_epi32(y0), ty1 = _mm256_cvttps_epi32(y1),
+                  ty2 = _mm256_cvttps_epi32(y2);
     __m256i rowFirst = _mm256_max_epi32(zero, least(ty0, ty1, ty2));
     __m256i rowLast = _mm256_min_epi32(last, greatest(ty0, ty1, ty2));
     __m256i colFirst = _mm256_max_epi32(zero, least(tx0, tx1, tx2));
@@ -255,14 +263,6 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     const __m256 drawnLanes = drawnOf();
     int drawn = _mm256_movemask_ps(drawnLanes);
     if (drawn == 0) continue;
-    const int nearBits = _mm256_movemask_ps(near);
-    // Nearly every face has weights and shades that are numbers (glass has no shades) and
-    // takes the roads that rely on it; a group with a face whose corners lie far out, or
-    // of a block with a normal that is not a number, goes without them.
-    if ((drawn & ~(glass || v.shadesAreNumbers ? nearBits : 0)) != 0) [[unlikely]] {
-      fillAlone<glass>(v, index, t, t + 8, colour, target);
-      continue;
-    }
     drawnBoxes.add(drawnLanes, rowFirst, rowLast, colFirst, colLast);
     // Boxes of at most two rows of four: one group of Pair.
     const int smallBits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
@@ -284,7 +284,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       s.x0 = fx0[j], s.y0 = fy0[j], s.e1x = f1x[j], s.e1y = f1y[j], s.e2x = f2x[j],
       s.e2y = f2y[j], s.area = fArea[j];
       s.rowFirst = r0[j], s.rowLast = r1[j], s.colFirst = k0[j], s.colLast = k1[j];
-      const bool near = (nearBits >> j) & 1;
+      constexpr bool near = true;  // as every front face of this group is
       const auto hidden = [&] [[gnu::always_inline]] {
         return hiddenBy(target.coarse, near, s.rowFirst, s.rowLast, s.colFirst, s.colLast,
                         v.depth[i0[j]], v.depth[i1[j]], v.depth[i2[j]]);

@@ -167,11 +167,20 @@ TEST(PaintMatchesReference, SmallTrianglesShowThroughGapsOfOnePixel) {
     }
 }
 
+// The triangle of corners 0, 1 and 2 in both windings, nine times over: groups of eight
+// triangles and a rest.
+std::vector<int32_t> bothWindingsNineTimes() {
+  std::vector<int32_t> indices;
+  for (int k = 0; k < 9; ++k) indices.insert(indices.end(), {0, 1, 2, 0, 2, 1});
+  return indices;
+}
+
 TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
   // A triangle with corners at infinite depths of both signs, or far outside the frame,
   // leaves NaN in the depth buffer, and anything is drawn over NaN, even behind a nearer
-  // part all around it. A nearer square first, then such a triangle (both windings),
-  // then small triangles behind the square.
+  // part all around it. A nearer square first, then such a triangle (both windings, nine
+  // times over, so that groups of eight triangles hold it too), then small triangles
+  // behind the square.
   const Matrix12 doubled = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0};
   const std::vector<Corner> endless = {
       {-0.8f, -0.8f, 3e38f, 0, 0, 1}, {0.8f, -0.7f, -3e38f, 0, 0, 1}, {0.1f, 0.9f, 1, 0, 0, 1}};
@@ -180,7 +189,7 @@ TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
   std::mt19937 random(32);
   for (const auto& corners : {endless, far}) {
     Scene scene;
-    const int32_t odd = scene.block(corners, {0, 1, 2, 0, 2, 1});
+    const int32_t odd = scene.block(corners, bothWindingsNineTimes());
     scene.draw(square(scene, 2), 0x406080, false, identity());
     scene.draw(odd, 0xC08040, false, doubled);
     scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
@@ -198,9 +207,7 @@ TEST(PaintMatchesReference, ShadesThatAreNotNumbers) {
     Scene scene;
     const std::vector<Corner> corners = {
         {-0.8f, -0.8f, 1, 0, 0, 1}, {0.8f, -0.7f, 1, odd, 0, 1}, {0.1f, 0.9f, 1, 0, odd, 1}};
-    std::vector<int32_t> twice;  // both windings, nine times: groups of eight and a rest
-    for (int k = 0; k < 9; ++k) twice.insert(twice.end(), {0, 1, 2, 0, 2, 1});
-    const int32_t lit = scene.block(corners, twice);
+    const int32_t lit = scene.block(corners, bothWindingsNineTimes());
     scene.draw(crumbs(scene, random, 600, 1), 0x70A030, false, identity());
     scene.draw(lit, 0xC08040, false, identity());
     scene.draw(crumbs(scene, random, 600, 2), 0x406080, false, identity());
