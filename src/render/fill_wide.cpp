@@ -20,13 +20,9 @@
 namespace raster {
 namespace {
 
-// The least and the greatest of three integer lanes, as the scalar set-up takes them.
-__m256i least(__m256i a, __m256i b, __m256i c) {
-  return _mm256_min_epi32(_mm256_min_epi32(a, b), c);
-}
-__m256i greatest(__m256i a, __m256i b, __m256i c) {
-  return _mm256_max_epi32(_mm256_max_epi32(a, b), c);
-}
+// The least and the greatest of three lanes of numbers.
+__m256 least(__m256 a, __m256 b, __m256 c) { return _mm256_min_ps(_mm256_min_ps(a, b), c); }
+__m256 greatest(__m256 a, __m256 b, __m256 c) { return _mm256_max_ps(_mm256_max_ps(a, b), c); }
 
 // All ones in the lanes whose six coordinates are numbers whose magnitudes add up to
 // less than `reach`, so that each of them lies within it: a little stricter than each
@@ -95,13 +91,16 @@ struct Boxes {
 //   eps (Wx (7 + 8.02 K) + 1.02 reachX),  K = (2 Sa + Su + Sv) / |area|,
 // of [least x, greatest x], and the same along y. Only lanes whose corners are near and
 // whose K is at most 64 (that is, 3 Sa + Su + Sv <= 64 |area|, which also gives |area|
-// >= 16 eps Sa) are narrowed, by the larger margin eps (Wx (8 + 9 * 64) + 2 reachX)
-// plus 2^-11 pixels for the rounding of its own arithmetic at sides up to 1024; other
+// >= 16 eps Sa) are narrowed, by the larger margin eps (Wx (8 + 9 * 64) + 2 reachX),
+// that is eps (586 Wx + 2) with reachX = Wx + 1, plus 2^-11 pixels for the rounding of
+// its own arithmetic at sides up to 1024 (a margin of thousands of pixels, whose
+// rounding may be larger, keeps every box whole anyway); other
 // lanes, slivers among them, keep their boxes. A box whose bounds cross is drawn
 // nowhere.
 // Inlined: as a call, its sixteen vectors would pass through memory.
-[[gnu::always_inline]] inline void trimToCentres(__m256 x0, __m256 y0, __m256 x1, __m256 y1,
-                                                 __m256 x2, __m256 y2, __m256 e1x, __m256 e1y,
+// lowX to highY are the corners' extent.
+[[gnu::always_inline]] inline void trimToCentres(__m256 lowX, __m256 highX, __m256 lowY,
+                                                 __m256 highY, __m256 e1x, __m256 e1y,
                                                  __m256 e2x, __m256 e2y, __m256 area,
                                                  __m256 near, __m256i& rowFirst,
                                                  __m256i& rowLast, __m256i& colFirst,
@@ -112,10 +111,6 @@ struct Boxes {
   const __m256 size = abs(area);
   // Every centre of the box lies within a pixel of the corners' extent (truncation is
   // toward zero), so its offset from corner 0 is at most the extent plus one.
-  const __m256 lowX = _mm256_min_ps(_mm256_min_ps(x0, x1), x2);
-  const __m256 highX = _mm256_max_ps(_mm256_max_ps(x0, x1), x2);
-  const __m256 lowY = _mm256_min_ps(_mm256_min_ps(y0, y1), y2);
-  const __m256 highY = _mm256_max_ps(_mm256_max_ps(y0, y1), y2);
   const __m256 wideX = _mm256_sub_ps(highX, lowX), wideY = _mm256_sub_ps(highY, lowY);
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256 reachX = _mm256_add_ps(wideX, one), reachY = _mm256_add_ps(wideY, one);
@@ -126,14 +121,12 @@ struct Boxes {
   const __m256 terms = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(3.0f), sa), _mm256_add_ps(su, sv));
   const __m256 trimmable =
       _mm256_and_ps(near, _mm256_cmp_ps(_mm256_mul_ps(size, _mm256_set1_ps(most)), terms, _CMP_GE_OQ));
-  const __m256 spread = _mm256_set1_ps(8.0f + 9.0f * most);
-  const auto narrow = [&](__m256 lowest, __m256 highest, __m256 extent, __m256 reachAxis,
-                          __m256i& first, __m256i& last) {
+  const __m256 spread = _mm256_set1_ps((8.0f + 9.0f * most + 2.0f) * 0x1p-24f);
+  const __m256 beyond = _mm256_set1_ps(2.0f * 0x1p-24f + 0x1p-11f);
+  const auto narrow = [&](__m256 lowest, __m256 highest, __m256 extent, __m256i& first,
+                          __m256i& last) {
     // Finite in the lanes narrowed: their corners lie within 2^24 of the origin.
-    const __m256 margin = _mm256_add_ps(
-        _mm256_mul_ps(_mm256_set1_ps(0x1p-24f),
-                      _mm256_add_ps(_mm256_mul_ps(extent, spread), _mm256_add_ps(reachAxis, reachAxis))),
-        _mm256_set1_ps(0x1p-11f));
+    const __m256 margin = _mm256_add_ps(_mm256_mul_ps(extent, spread), beyond);
     // The first centre at lowest - margin or beyond, the last at highest + margin or before.
     const __m256i from = _mm256_cvttps_epi32(_mm256_round_ps(
         _mm256_sub_ps(_mm256_sub_ps(lowest, margin), half), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
@@ -142,8 +135,8 @@ struct Boxes {
     first = Wide::selectI(trimmable, _mm256_max_epi32(first, from), first);
     last = Wide::selectI(trimmable, _mm256_min_epi32(last, to), last);
   };
-  narrow(lowX, highX, wideX, reachX, colFirst, colLast);
-  narrow(lowY, highY, wideY, reachY, rowFirst, rowLast);
+  narrow(lowX, highX, wideX, colFirst, colLast);
+  narrow(lowY, highY, wideY, rowFirst, rowLast);
 }
 
 // The corner indices of eight triangles, stored as floats in threes from `at`: corner k
@@ -240,16 +233,15 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
       fillAlone<glass>(v, index, t, t + 8, colour, target);
       continue;
     }
-    // Truncated toward zero: exact in the lanes of front faces, whose corners are near;
+    // The box from the truncated extent, which is the extent of the truncated corners:
+    // truncation keeps order. Exact in the lanes of front faces, whose corners are near;
     // the other lanes' boxes are never read.
-    const __m256i tx0 = _mm256_cvttps_epi32(x0), tx1 = _mm256_cvttps_epi32(x1),
-                  tx2 = _mm256_cvttps_epi32(x2);
-    const __m256i ty0 = _mm256_cvttps_epi32(y0), ty1 = _mm256_cvttps_epi32(y1),
-                  ty2 = _mm256_cvttps_epi32(y2);
-    __m256i rowFirst = _mm256_max_epi32(zero, least(ty0, ty1, ty2));
-    __m256i rowLast = _mm256_min_epi32(last, greatest(ty0, ty1, ty2));
-    __m256i colFirst = _mm256_max_epi32(zero, least(tx0, tx1, tx2));
-    __m256i colLast = _mm256_min_epi32(last, greatest(tx0, tx1, tx2));
+    const __m256 lowX = least(x0, x1, x2), highX = greatest(x0, x1, x2);
+    const __m256 lowY = least(y0, y1, y2), highY = greatest(y0, y1, y2);
+    __m256i rowFirst = _mm256_max_epi32(zero, _mm256_cvttps_epi32(lowY));
+    __m256i rowLast = _mm256_min_epi32(last, _mm256_cvttps_epi32(highY));
+    __m256i colFirst = _mm256_max_epi32(zero, _mm256_cvttps_epi32(lowX));
+    __m256i colLast = _mm256_min_epi32(last, _mm256_cvttps_epi32(highX));
     // The front faces whose boxes are not empty.
     const auto drawnOf = [&] {
       const __m256i empty = _mm256_or_si256(_mm256_cmpgt_epi32(rowFirst, rowLast),
@@ -258,7 +250,7 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
     };
     // A group of back faces and boxes off the frame goes before the narrowing.
     if (_mm256_movemask_ps(drawnOf()) == 0) continue;
-    trimToCentres(x0, y0, x1, y1, x2, y2, e1x, e1y, e2x, e2y, area, near, rowFirst, rowLast,
+    trimToCentres(lowX, highX, lowY, highY, e1x, e1y, e2x, e2y, area, near, rowFirst, rowLast,
                   colFirst, colLast);
     const __m256 drawnLanes = drawnOf();
     int drawn = _mm256_movemask_ps(drawnLanes);
