@@ -199,8 +199,7 @@ template <bool glass>
 // Eight triangles at a time: corners gathered, edges, areas and clipped boxes worked
 // out in the lanes with the scalar set-up's arithmetic, and only the front faces that
 // reach the frame go on, one by one, in their order. The last few triangles of a block
-// fill the first lanes of a group whose other lanes name vertex 0 three times: a
-// triangle of no area, which is no front face.
+// go one by one.
 template <bool glass>
 void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
               const Target& target) {

@@ -7,7 +7,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-
 #include <cstdint>
 
 #include "render/triangle.h"

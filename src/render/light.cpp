@@ -79,18 +79,9 @@ void lightFour(const Transform& t, const float* vertices, VertexTable& out, int3
 
 void lightBlock(const Transform& t, const float* vertices, int32_t nv, VertexTable& out) {
   int32_t i = 0;
-  __m128 unordered = _mm_setzero_ps();
-  for (; i + 4 <= nv; i += 4) {
-    lightFour(t, vertices + i * vertexFloats, out, i);
-    const __m128 shade = _mm_load_ps(out.shade + i);
-    unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(shade, shade));
-  }
-  bool numbers = _mm_movemask_ps(unordered) == 0;
-  for (; i < nv; ++i) {
-    lightOne(t, vertices + i * vertexFloats, out, i);
-    numbers = numbers && out.shade[i] == out.shade[i];
-  }
-  out.shadesAreNumbers = numbers;
+  for (; i + 4 <= nv; i += 4) lightFour(t, vertices + i * vertexFloats, out, i);
+  for (; i < nv; ++i) lightOne(t, vertices + i * vertexFloats, out, i);
+  out.shadesAreNumbers = allNumbers<Narrow>(out.shade, nv);
 }
 
 }  // namespace raster

@@ -36,19 +36,6 @@ void lightEight(const Transform& t, const float* v, VertexTable& out, int32_t i)
   lightLanes<Wide>(t, px, py, pz, nx, ny, nz, out, i);
 }
 
-// Whether each of the n floats from `f` on is a number.
-bool allNumbers(const float* f, int32_t n) {
-  __m256 unordered = _mm256_setzero_ps();
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256 x = _mm256_loadu_ps(f + i);
-    unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
-  }
-  bool numbers = _mm256_movemask_ps(unordered) == 0;
-  for (; i < n; ++i) numbers = numbers && f[i] == f[i];
-  return numbers;
-}
-
 }  // namespace
 
 void RASTER_EIGHT::lightBlock(const Transform& t, const float* vertices, int32_t nv,
@@ -57,7 +44,7 @@ void RASTER_EIGHT::lightBlock(const Transform& t, const float* vertices, int32_t
   for (; i + 8 <= nv; i += 8) lightEight(t, vertices + i * vertexFloats, out, i);
   for (; i + 4 <= nv; i += 4) lightFour(t, vertices + i * vertexFloats, out, i);
   for (; i < nv; ++i) lightOne(t, vertices + i * vertexFloats, out, i);
-  out.shadesAreNumbers = allNumbers(out.shade, nv);
+  out.shadesAreNumbers = allNumbers<Wide>(out.shade, nv);
 }
 
 }  // namespace raster

@@ -467,7 +467,6 @@ template <typename L, bool glass, bool finite = false>
     return Opaque<L, finite>(v, i0, i1, i2, colour);
 }
 
-
 // A set-up triangle of an opaque part, or of glass, through the lanes of `L`, and those
 // of `Pair` (two rows at once) for a box no wider than Pair's groups and for rows whose
 // runs are that short.

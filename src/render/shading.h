@@ -58,4 +58,18 @@ template <typename L>
            L::add(L::add(L::all(6.0f), L::mul(L::all(17.0f), key)), L::mul(L::all(14.0f), high)));
 }
 
+// Whether each of the n floats from `f` on is a number: a NaN is not at least itself.
+template <typename L>
+[[gnu::always_inline]] inline bool allNumbers(const float* f, int32_t n) {
+  typename L::F numbers = L::notLess(L::all(0.0f), L::all(0.0f));
+  int32_t i = 0;
+  for (; i + L::width <= n; i += L::width) {
+    const typename L::F x = L::load(f + i, nullptr);
+    numbers = L::andF(numbers, L::notLess(x, x));
+  }
+  bool all = L::bits(numbers) == (1 << L::width) - 1;
+  for (; i < n; ++i) all = all && f[i] == f[i];
+  return all;
+}
+
 }  // namespace raster

@@ -205,8 +205,10 @@ TEST(PaintMatchesReference, ShadesThatAreNotNumbers) {
   std::mt19937 random(33);
   for (const float odd : {none, endless}) {
     Scene scene;
-    const std::vector<Corner> corners = {
+    std::vector<Corner> corners = {
         {-0.8f, -0.8f, 1, 0, 0, 1}, {0.8f, -0.7f, 1, odd, 0, 1}, {0.1f, 0.9f, 1, 0, odd, 1}};
+    // Unused vertices after them, so that the odd ones are lit in lanes, not one by one.
+    corners.resize(11, {0, 0, 1, 0, 0, 1});
     const int32_t lit = scene.block(corners, bothWindingsNineTimes());
     scene.draw(crumbs(scene, random, 600, 1), 0x70A030, false, identity());
     scene.draw(lit, 0xC08040, false, identity());
