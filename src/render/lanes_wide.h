@@ -115,22 +115,25 @@ struct Wide {
                                                        14, 3, 7, 11, 15));
   }
 
-  // ((9 * c + k) * 6554) >> 16 for the colour bytes of four pixels widened to 16 bits;
-  // the alpha word is multiplied by 256 and then by 256 / 65536, which gives it back.
-  static I tint(I pixels) {
-    const I times = _mm256_setr_epi16(9, 9, 9, 256, 9, 9, 9, 256, 9, 9, 9, 256, 9, 9, 9, 256);
-    const I toward = _mm256_setr_epi16(255, 241, 174, 0, 255, 241, 174, 0, 255, 241, 174, 0,
-                                       255, 241, 174, 0);
-    const I scale = _mm256_setr_epi16(6554, 6554, 6554, 256, 6554, 6554, 6554, 256, 6554, 6554,
-                                      6554, 256, 6554, 6554, 6554, 256);
-    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(pixels, times), toward), scale);
+  // ((9 * c + k) * 6554) >> 16 for the colour bytes c of four pixels, each paired with
+  // its k (`toward`, which unpacking puts beside it): one multiply-add of byte pairs
+  // gives 9 * c + k. The alpha byte, paired with 0, comes out as 127 * a, and 127 * 517
+  // / 65536 is a little above 1, by too little to move any alpha up to 255: it comes
+  // back unchanged.
+  static I tint(I withToward) {
+    const I times = _mm256_setr_epi8(9, 1, 9, 1, 9, 1, 127, 0, 9, 1, 9, 1, 9, 1, 127, 0, 9, 1, 9, 1,
+                                     9, 1, 127, 0, 9, 1, 9, 1, 9, 1, 127, 0);
+    const I scale = _mm256_setr_epi16(6554, 6554, 6554, 517, 6554, 6554, 6554, 517, 6554, 6554,
+                                      6554, 517, 6554, 6554, 6554, 517);
+    return _mm256_mulhi_epu16(_mm256_maddubs_epi16(withToward, times), scale);
   }
   // Unpacking and packing both work within each 128-bit half, so the pixels come back
   // in their places.
   static I glass(I old) {
     const I zero = _mm256_setzero_si256();
-    I over = _mm256_packus_epi16(tint(_mm256_unpacklo_epi8(old, zero)),
-                                 tint(_mm256_unpackhi_epi8(old, zero)));
+    const I toward = _mm256_set1_epi32(0x00AEF1FF);  // 255, 241, 174 and 0 for alpha
+    I over = _mm256_packus_epi16(tint(_mm256_unpacklo_epi8(old, toward)),
+                                 tint(_mm256_unpackhi_epi8(old, toward)));
     const I faint = _mm256_set1_epi32(0x321B272D);
     const I empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(old, 24), zero);
     return selectI(_mm256_castsi256_ps(empty), faint, over);
