@@ -260,11 +260,22 @@ template <typename L, typename Shader>
   // The centres of the lanes' rows as floats, stepped by the group's rows instead of
   // converted anew.
   F centres = L::add(L::toFloat(L::addI(L::allI(s.rowFirst), L::laneRows())), L::all(0.5f));
-  for (int32_t row = s.rowFirst; row <= rowLast;
-       row += rows, centres = L::add(centres, L::all(rows)), depthAt += rows * stride,
-               pixelAt += static_cast<size_t>(rows) * stride * 4) {
+  // The weights of the group of rows `centres`; each group's are worked out before the
+  // group above it is tested and shaded, so that its divisions start while that group's
+  // arithmetic, which waits for its own divisions, fills the processor.
+  const auto weighRows = [&](Group<L>& g) [[gnu::always_inline]] {
     F dyE2x, dyE1x;
     axisTermsAt<L>(centres, s.y0, s.e2x, s.e1x, dyE2x, dyE1x);
+    return weights<L, Shader::finite>(k.area, L::sub(e2yTerms, dyE2x), L::sub(dyE1x, e1yTerms), g);
+  };
+  Group<L> next;
+  F nextOutside = weighRows(next);
+  for (int32_t row = s.rowFirst; row <= rowLast;
+       row += rows, depthAt += rows * stride, pixelAt += static_cast<size_t>(rows) * stride * 4) {
+    Group<L> g = next;
+    const F outside = nextOutside;
+    centres = L::add(centres, L::all(rows));
+    nextOutside = weighRows(next);
     F inRun = inBox;
     float* depthNext = nullptr;
     uint8_t* pixelNext = nullptr;
@@ -278,11 +289,8 @@ template <typename L, typename Shader>
         inRun = L::andF(inRun, L::firstRow());
       }
     }
-    const F nu = L::sub(e2yTerms, dyE2x);
-    const F nv = L::sub(dyE1x, e1yTerms);
     const F old = L::load(depthAt, depthNext);
-    Group<L> g;
-    const F z = weigh<L, Shader::finite>(k, nu, nv, inRun, old, g);
+    const F z = depthTest(k.d0, k.d1, k.d2, L::andNot(outside, inRun), old, g);
     // No test for an empty group: nearly half of these groups are empty, in no pattern a
     // processor can predict, and a mispredicted branch costs more than storing the old
     // depth values and pixels back unchanged (or, with masked stores, nothing).
