@@ -199,8 +199,9 @@ template <bool glass>
 // Eight triangles at a time: corners gathered, edges, areas and clipped boxes worked
 // out in the lanes with the scalar set-up's arithmetic, and only the front faces that
 // reach the frame go on, one by one, in their order. The last few triangles of a block
-// go one by one.
-template <bool glass>
+// go one by one. `grey`: the part's colour has three equal channels (white, say), and
+// the tame faces' shaders multiply the shade by them once.
+template <bool glass, bool grey = false>
 void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32_t colour,
               const Target& target) {
   const __m256i zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(target.size - 1);
@@ -286,12 +287,12 @@ void fillEach(const VertexTable& v, const float* index, int32_t triangles, int32
         if (!weighOneGroup<Pair, true>(s, one) || hidden()) continue;
         finishSetUp(v, i0[j], i1[j], i2[j], near, Wide::width, s);
         drawOneGroup<Pair>(s, target, one,
-                           shaderOf<Wide, glass, true>(v, i0[j], i1[j], i2[j], channels));
+                           shaderOf<Wide, glass, true, grey>(v, i0[j], i1[j], i2[j], channels));
         continue;
       }
       if (hidden()) continue;
       finishSetUp(v, i0[j], i1[j], i2[j], near, Wide::width, s);
-      fillSetUp<Wide, Pair, glass, true>(v, i0[j], i1[j], i2[j], channels, target, s);
+      fillSetUp<Wide, Pair, glass, true, grey>(v, i0[j], i1[j], i2[j], channels, target, s);
     }
   }
   drawnBoxes.addTo(*target.touched);
@@ -308,6 +309,9 @@ void RASTER_EIGHT::fillBlock(const VertexTable& v, const float* index, int32_t t
                              int32_t colour, bool glass, const Target& target) {
   if (glass)
     fillEach<true>(v, index, triangles, 0, target);
+  else if ((colour >> 16) == (colour & 0xFF) && ((colour >> 8) & 0xFF) == (colour & 0xFF))
+    // The suits' white is the largest part of most models.
+    fillEach<false, true>(v, index, triangles, colour, target);
   else
     fillEach<false>(v, index, triangles, colour, target);
 }

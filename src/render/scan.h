@@ -414,8 +414,9 @@ struct Channels {
 // An opaque part: the weighted shade and glow of the corners on the part's colour.
 // `finite`: the weights are finite and the corners' shades are numbers (see
 // VertexTable::shadesAreNumbers), so that with weights from 0 to 1 every channel of a
-// drawn pixel comes to a number from 0 to about 440 before its cut at 255.
-template <typename L, bool finiteWeights = false>
+// drawn pixel comes to a number from 0 to about 440 before its cut at 255. `grey`: the
+// colour's three channels are equal, so the shade times each is one product.
+template <typename L, bool finiteWeights = false, bool grey = false>
 struct Opaque {
   static constexpr bool readsOld = false, finite = finiteWeights;
   using F = typename L::F;
@@ -441,9 +442,18 @@ struct Opaque {
     const F sh = blend(g, s0, s1, s2);
     const F gl = blend(g, g0, g1, g2);
     // Blue is cooled and red warmed a little; the glow lifts every channel.
-    const F b = L::add(L::mul(L::mul(sh, blue), L::all(0.96f)), gl);
-    const F gr = L::add(L::mul(sh, green), gl);
-    const F r = L::add(L::mul(L::mul(sh, red), L::all(1.04f)), gl);
+    F b, gr, r;
+    if constexpr (grey) {
+      // The three channels of the colour are one: their product with the shade is too.
+      const F lit = L::mul(sh, green);
+      b = L::add(L::mul(lit, L::all(0.96f)), gl);
+      gr = L::add(lit, gl);
+      r = L::add(L::mul(lit, L::all(1.04f)), gl);
+    } else {
+      b = L::add(L::mul(L::mul(sh, blue), L::all(0.96f)), gl);
+      gr = L::add(L::mul(sh, green), gl);
+      r = L::add(L::mul(L::mul(sh, red), L::all(1.04f)), gl);
+    }
     // Channels known to lie from 0 to below 2^31 need no cut before their conversion:
     // the packing saturates them at 255 on its way to bytes.
     if constexpr (finite && requires { L::packChannels(L::allI(0), L::allI(0), L::allI(0)); })
@@ -465,25 +475,25 @@ struct Glass {
 };
 
 // The shader of a triangle of an opaque part, or of glass, on the lanes of `L`; `finite`
-// as for Opaque.
-template <typename L, bool glass, bool finite = false>
+// and `grey` as for Opaque.
+template <typename L, bool glass, bool finite = false, bool grey = false>
 [[gnu::always_inline]] inline auto shaderOf(const VertexTable& v, int32_t i0, int32_t i1,
                                             int32_t i2, const Channels<L>& colour) {
   if constexpr (glass)
     return Glass<L, finite>();
   else
-    return Opaque<L, finite>(v, i0, i1, i2, colour);
+    return Opaque<L, finite, grey>(v, i0, i1, i2, colour);
 }
 
 // A set-up triangle of an opaque part, or of glass, through the lanes of `L`, and those
 // of `Pair` (two rows at once) for a box no wider than Pair's groups and for rows whose
 // runs are that short.
-template <typename L, typename Pair, bool glass, bool finite = false>
+template <typename L, typename Pair, bool glass, bool finite = false, bool grey = false>
 [[gnu::always_inline]] inline void fillSetUp(const VertexTable& v, int32_t i0, int32_t i1,
                                              int32_t i2, const Channels<L>& colour,
                                              const Target& target,
                                              const Setup& s) {
-  const auto shader = shaderOf<L, glass, finite>(v, i0, i1, i2, colour);
+  const auto shader = shaderOf<L, glass, finite, grey>(v, i0, i1, i2, colour);
   if constexpr (Pair::rows > 1)
     if (s.colLast - s.colFirst < Pair::columns) return scanNarrow<Pair>(s, target, shader);
   if (s.colLast - s.colFirst < L::width) return scanNarrow<L>(s, target, shader);

@@ -14,7 +14,8 @@
 namespace {
 
 // A few dozen parts like a posed model: spheres and flat-shaded shards in random
-// places and colours, some of them glass.
+// places and colours, some of them grey (three equal channels, as white is) and some
+// glass.
 Scene randomModel(std::mt19937& random, int32_t parts) {
   Scene scene;
   int32_t round = sphere(scene, 13, 19);
@@ -26,7 +27,8 @@ Scene randomModel(std::mt19937& random, int32_t parts) {
     int32_t p = pick(random);
     int32_t g = p < 5 ? round : p < 7 ? fine : p < 9 ? flat : thin;
     bool glass = pick(random) == 0;
-    scene.draw(g, colour(random), glass, randomPlacement(random, 1.6f));
+    const int32_t c = colour(random);
+    scene.draw(g, pick(random) < 3 ? (c & 0xFF) * 0x010101 : c, glass, randomPlacement(random, 1.6f));
   }
   return scene;
 }
