@@ -263,7 +263,7 @@ template <typename L, typename Shader>
   // The weights of the group of rows `centres`; each group's are worked out before the
   // group above it is tested and shaded, so that its divisions start while that group's
   // arithmetic, which waits for its own divisions, fills the processor.
-  const auto weighRows = [&](Group<L>& g) [[gnu::always_inline]] {
+  const auto weighRows = [&](Group<L>& g) {
     F dyE2x, dyE1x;
     axisTermsAt<L>(centres, s.y0, s.e2x, s.e1x, dyE2x, dyE1x);
     return weights<L, Shader::finite>(k.area, L::sub(e2yTerms, dyE2x), L::sub(dyE1x, e1yTerms), g);
