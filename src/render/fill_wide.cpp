@@ -309,8 +309,8 @@ void RASTER_EIGHT::fillBlock(const VertexTable& v, const float* index, int32_t t
                              int32_t colour, bool glass, const Target& target) {
   if (glass)
     fillEach<true>(v, index, triangles, 0, target);
-  else if ((colour >> 16) == (colour & 0xFF) && ((colour >> 8) & 0xFF) == (colour & 0xFF))
-    // The suits' white is the largest part of most models.
+  else if ((colour & 0xFF) * 0x010101 == colour)
+    // Three equal channels: the suits' white is the largest part of most models.
     fillEach<false, true>(v, index, triangles, colour, target);
   else
     fillEach<false>(v, index, triangles, colour, target);
