@@ -49,9 +49,20 @@ class Skip(Exception):
 # ---- Helpers -----------------------------------------------------------------------
 
 
+def wine_path(flag, path):
+    """winepath's answer for `path`. winepath starts a wine process of its own, and once it
+    failed in a test run, right after the programs of the test before had been stopped;
+    so after a failure it is asked twice more before the test fails on it."""
+    for _ in range(3):
+        run = subprocess.run(["winepath", flag, str(path)], capture_output=True, text=True)
+        if run.returncode == 0 and run.stdout.strip():
+            return run.stdout.strip()
+        time.sleep(0.5)
+    raise AssertionError(f"winepath {flag} {path} failed: {run.stderr.strip()}")
+
+
 def winpath(path):
-    return subprocess.run(["winepath", "-w", str(path)], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return wine_path("-w", path)
 
 
 def wait_for(what, condition, timeout=60.0, every=0.05):
@@ -642,9 +653,7 @@ class Suite:
     def normal_data_dir(self):
         appdata = subprocess.run(["wine", "cmd", "/c", "echo %AppData%"], capture_output=True,
                                  text=True).stdout.strip()
-        unix = subprocess.run(["winepath", "-u", appdata], capture_output=True,
-                              text=True).stdout.strip()
-        return Path(unix) / "TovimereLite"
+        return Path(wine_path("-u", appdata)) / "TovimereLite"
 
     def test_second_instance_ends_at_once(self):
         first = Program(self.exe)
