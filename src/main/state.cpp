@@ -3,7 +3,9 @@
 #include "native/tovi.h"
 
 bool headless = false;
-std::filesystem::path dataDir;
+// Never destroyed: a background task may still be writing a file in it while the
+// process ends.
+std::filesystem::path& dataDir = *new std::filesystem::path;
 int64_t screenW = 0, screenH = 0;
 double nextRemind = 0;
 double lastSave = 0;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 extern bool headless;                 // bench and smoke mode: no saving, no reminders
-extern std::filesystem::path dataDir;  // team.json and the account-side files
+extern std::filesystem::path& dataDir;  // team.json and the account-side files
 extern int64_t screenW, screenH;      // work-area size in pixels
 extern double nextRemind;             // when the next stand-up reminder is due
 extern double lastSave;               // when the periodic save last ran
