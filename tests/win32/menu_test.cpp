@@ -90,6 +90,18 @@ TEST_F(ShellTest, OverlongLabelsBecomeEmpty) {
   DestroyMenu(popupMenu);
 }
 
+// A label is plain text: an "&" in it (a picture pet's name, say) is kept to be shown,
+// not taken as the mark of a shortcut letter.
+TEST_F(ShellTest, AmpersandsInLabelsAreShown) {
+  toviEntry("Tom & Jerry", 0, 1, 0);
+  toviEntry("&&&", 0, 2, -1);
+  toviEntry(std::string(255, '&').c_str(), 1, 3, 0);
+  EXPECT_EQ(labelAt(popupMenu, 0), L"Tom && Jerry");
+  EXPECT_EQ(labelAt(popupMenu, 1), L"&&&&&&");
+  EXPECT_EQ(labelAt(GetSubMenu(popupMenu, 1), 0), std::wstring(510, L'&'));
+  DestroyMenu(popupMenu);
+}
+
 // The item with id 1 starts a new menu: nothing of the previous build remains.
 TEST_F(ShellTest, FirstItemStartsANewMenu) {
   buildSample();
@@ -105,16 +117,18 @@ TEST_F(ShellTest, FirstItemStartsANewMenu) {
 
 // Drives the menu's modal loop from inside: a thread timer fires there and types keys.
 std::vector<WPARAM> keys;
+std::vector<WPARAM> chars;  // typed as characters before the keys
 HWND keyTarget = nullptr;
 UINT_PTR keyTimer = 0;
 
 void CALLBACK typeKeys(HWND, UINT, UINT_PTR id, DWORD) {
   if (id != keyTimer) return;
   KillTimer(nullptr, keyTimer);
-  if (keys.empty()) {
+  if (keys.empty() && chars.empty()) {
     EndMenu();
     return;
   }
+  for (WPARAM c : chars) PostMessageW(keyTarget, WM_CHAR, c, 0);
   for (WPARAM k : keys) PostMessageW(keyTarget, WM_KEYDOWN, k, 0);
 }
 
@@ -132,8 +146,9 @@ struct MenuTest : ShellTest {
     core.onPick = [this](int32_t) { menuGoneAtPick = !IsMenu(popupMenu); };
   }
   // Opens the menu of slot 1 and types `typed` into it (nothing: the menu is dismissed).
-  void open(std::vector<WPARAM> typed) {
+  void open(std::vector<WPARAM> typed, std::vector<WPARAM> typedChars = {}) {
     keys = std::move(typed);
+    chars = std::move(typedChars);
     keyTarget = w;
     keyTimer = SetTimer(nullptr, 0, 50, typeKeys);
     toviMenu(1);
@@ -178,6 +193,15 @@ TEST_F(MenuTest, EscapeDismissesTheMenu) {
   buildSample();
   open({VK_ESCAPE});
   EXPECT_TRUE(core.picks.empty());
+}
+
+// With "&J" a shortcut, typing j would choose the first item; shown as text, it chooses
+// nothing, and the keys after it still work.
+TEST_F(MenuTest, AmpersandMakesNoShortcut) {
+  toviEntry("Tom &Jerry", 0, 1, 0);
+  toviEntry("退出绒绒湾", 0, 2, 0);
+  open({VK_DOWN, VK_DOWN, VK_RETURN}, {L'j'});
+  EXPECT_EQ(core.picks, (std::vector<int32_t>{2}));
 }
 
 // The chosen command may take the very window whose menu it was off the desktop.

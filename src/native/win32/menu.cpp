@@ -7,11 +7,25 @@
 HMENU popupMenu = nullptr;
 HMENU subMenu = nullptr;
 
+namespace {
+// A menu takes "&" as the mark of a shortcut letter and hides it; the labels are plain
+// text (a picture pet's name comes from its account), so each one is doubled to show.
+void showAmpersands(const wchar_t* label, wchar_t* out) {
+  for (; *label; ++label) {
+    if (*label == L'&') *out++ = L'&';
+    *out++ = *label;
+  }
+  *out = L'\0';
+}
+}  // namespace
+
 extern "C" void toviEntry(const char* label, int32_t sub, int32_t id, int32_t state) {
   if (id == 1) popupMenu = CreatePopupMenu();  // the first item starts a new menu
   HMENU target = sub ? subMenu : popupMenu;
-  wchar_t text[256];
-  widen(label, text, 256);
+  wchar_t plain[256];
+  widen(label, plain, 256);
+  wchar_t text[2 * 256];
+  showAmpersands(plain, text);
   if (state == -2) {
     AppendMenuW(target, MF_SEPARATOR, static_cast<UINT_PTR>(id), text);
   } else if (state == -1) {
