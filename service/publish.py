@@ -102,12 +102,38 @@ def add_work(store, png, name, owner_id=None, status="ready", moves=None,
     return work_id
 
 
+ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
+
+
+def ascii_lower(text):
+    return text.translate(ASCII_LOWER)
+
+
 def field(record, key):
-    """A key matched without regard to case, as the program reads it."""
-    for k, v in record.items():
-        if k.lower() == key.lower():
-            return v
+    """A key as the program reads it: the one of exactly that name, else the first in
+    key order that matches without regard to ASCII letter case."""
+    if key in record:
+        return record[key]
+    for k in sorted(record):
+        if ascii_lower(k) == ascii_lower(key):
+            return record[k]
     return None
+
+
+def strict_json(data):
+    """The document as the program reads it: UTF-8 (ill-formed sequences as U+FFFD),
+    no NaN or Infinity, and no object with two members of the same name."""
+    def refuse_constant(name):
+        raise ValueError(f"{name} is not a JSON number")
+
+    def members(pairs):
+        names = [name for name, _ in pairs]
+        if len(set(names)) != len(names):
+            raise ValueError("an object has two members of the same name")
+        return dict(pairs)
+
+    return json.loads(data.decode("utf-8-sig", errors="replace"),
+                      parse_constant=refuse_constant, object_pairs_hook=members)
 
 
 def check_pack(data):
@@ -116,10 +142,11 @@ def check_pack(data):
     if len(data) > PACK_CAP:
         raise Refused(f"the pack has {len(data)} bytes; at most {PACK_CAP}")
     try:
-        pack = json.loads(data)
+        pack = strict_json(data)
     except ValueError as e:
         raise Refused(f"the pack is not JSON: {e}")
-    if not isinstance(pack, dict) or field(pack, "Version") != 1:
+    version = field(pack, "Version") if isinstance(pack, dict) else None
+    if type(version) is not int or version != 1:
         raise Refused("the pack needs Version 1")
     pets = field(pack, "Pets")
     if not isinstance(pets, list) or len(pets) != len(BUILT_IN_PETS):

@@ -121,7 +121,12 @@ class Packs(ServiceCase):
         accepted = [pack(), pack(mochi_Coat=0), pack(mochi_Coat=16777215),
                     pack(mochi_Tilt=-0.32), pack(mochi_Waving=0), pack(mochi_Ear=0.32),
                     json.dumps({"version": 1, "pets": [{k.lower(): v for k, v in p.items()}
-                                for p in json.loads(pack())["Pets"]]}).encode()]
+                                for p in json.loads(pack())["Pets"]]}).encode(),
+                    b"\xef\xbb\xbf" + pack(),
+                    # the member of exactly the name wins over one differing in case
+                    b'{"version": 2, ' + pack()[1:],
+                    # ill-formed UTF-8 in a string the program ignores
+                    pack(note="cafX").replace(b"cafX", b"caf\xe9")]
         for data in accepted:
             publish.check_pack(data)
         doc = json.loads(pack())
@@ -131,7 +136,11 @@ class Packs(ServiceCase):
                    pack(mochi_Coat=-1), pack(mochi_Coat=16777216), pack(mochi_Coat=1.5),
                    pack(mochi_Accent=True), pack(mochi_Waving=-0.01), pack(mochi_Waving=0.33),
                    pack(mochi_Tilt=-0.33), pack(mochi_Ear="0.1"), b"{", b"[]",
-                   pack(padding=" " * 24000)]
+                   pack(padding=" " * 24000),
+                   # read as the program reads them: none of these takes effect there
+                   pack(Version=True), pack(Version=1.0), pack(note=float("nan")),
+                   pack(note=float("inf")), pack().replace(b"{", b'{"ID": 1, "ID": 2, ', 1),
+                   pack().decode().encode("utf-16")]
         for data in refused:
             with self.subTest(data=data[:80]), self.assertRaises(Refused):
                 publish.check_pack(data)

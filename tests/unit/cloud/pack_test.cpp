@@ -104,6 +104,21 @@ TEST_F(Pack, EveryRuleAtItsEdges) {
       {"not JSON", "{\"Version\": 1, ", false},
       {"trailing bytes", packDoc().dump() + "x", false},
       {"empty", "", false},
+      // Texts the service's publishing check must read the same way.
+      {"a byte order mark first", "\xEF\xBB\xBF" + packDoc().dump(), true},
+      {"the exact name before one in other case",
+       "{\"version\":2," + packDoc().dump().substr(1), true},
+      {"ill-formed UTF-8 in an unknown member",
+       [] {
+         std::string text = with([](Json& d) { d["Notes"] = "cafX"; });
+         text[text.find("cafX") + 3] = '\xE9';
+         return text;
+       }(),
+       true},
+      {"version true", with([](Json& d) { d["Version"] = true; }), false},
+      {"version 1.0", with([](Json& d) { d["Version"] = 1.0; }), false},
+      {"NaN in an unknown member", "{\"Notes\":NaN," + packDoc().dump().substr(1), false},
+      {"two members of one name", "{\"ID\":1,\"ID\":2," + packDoc().dump().substr(1), false},
   };
   for (const auto& c : cases) {
     tunings = marked;
