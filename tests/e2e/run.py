@@ -541,7 +541,6 @@ class Suite:
         self.exe = windows_build / "ToviLite.exe"
         self.testbed_exe = testbed_build / "ToviLite.exe"
         self.plain_window_exe = windows_build / "plain_window.exe"
-        self.testbed_exe = windows_build.parent / "windows-testbed" / "ToviLite.exe"
         self.shell_test = windows_build / "shell_test.exe"
         self.native_preview = linux_build / "tests" / "e2e" / "native_preview"
         self.shots = shots

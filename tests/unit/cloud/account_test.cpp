@@ -172,11 +172,21 @@ TEST_F(Sync, FollowsTheAccountOnlyWhenItsRevisionChanges) {
   runTasks();
   EXPECT_EQ(roster[0]->ID, "mochi");
 
-  serveSync("mochi", 5);  // names the current pet: only the revision is taken
+  // Names the current pet: only the revision is taken; the pet is not changed again
+  // (no greeting, its outfit and action kept) and the account is not asked again.
+  serveSync("mochi", 5);
+  roster[0]->text.clear();
+  roster[0]->Suit = 3;
+  roster[0]->action = 0;
+  const size_t asked = calls("me").size();
   syncActive();
   runTasks();
   EXPECT_EQ(roster[0]->ID, "mochi");
   EXPECT_EQ(syncRev, 5);
+  EXPECT_EQ(roster[0]->text, "");
+  EXPECT_EQ(roster[0]->Suit, 3);
+  EXPECT_EQ(roster[0]->action, 0);
+  EXPECT_EQ(calls("me").size(), asked);
 
   serve("sync", {401, ""});
   syncActive();

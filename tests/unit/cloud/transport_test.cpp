@@ -296,8 +296,8 @@ TEST_F(Transport, RemoteMapsStatusesLikeRequest) {
   EXPECT_EQ(denied.error(), errInvalid);
 }
 
-TEST(TransportSettings, TheMinimumHostIsTheDomainWithItsDot) {
-  EXPECT_EQ(minFileHostLength, fileHostDomain.size() + 1);
+// The shortest file host accepted is covered by the table of URLs above.
+TEST(TransportSettings, TheOriginIsHttpsAndTheApiLivesUnderIt) {
   EXPECT_TRUE(origin.starts_with("https://"));
   EXPECT_FALSE(origin.ends_with("/"));
   EXPECT_EQ(apiPrefix(), origin + "/api/");

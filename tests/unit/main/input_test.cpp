@@ -138,12 +138,23 @@ TEST_F(Input, RightClickOpensTheMenuAndPausesThePatrolAfterwards) {
 }
 
 TEST_F(Input, APetRemovedByItsMenuStaysValidAndIsLeftAlone) {
-  auto p = place(1, "toast", 100, 100);
-  p->wait = 0;
+  // Held elsewhere as well: the record outlives its slot, and its patrol is not held back.
+  auto kept = place(1, "toast", 100, 100);
+  kept->wait = 0;
   fake.onMenu = [](int32_t slot) { roster[slot] = nullptr; };
-  std::weak_ptr<Pet> watch = p;
-  p = nullptr;
   toviEvent(1, TOVI_RIGHT, 150, 150);
+  EXPECT_FALSE(roster[1]);
+  EXPECT_EQ(kept->wait, 0);
+
+  // Held by the slot alone: alive until the menu is done with it, then gone.
+  std::weak_ptr<Pet> watch = place(1, "mint", 100, 100);
+  bool aliveAfterRemoval = false;
+  fake.onMenu = [&](int32_t slot) {
+    roster[slot] = nullptr;
+    aliveAfterRemoval = !watch.expired();
+  };
+  toviEvent(1, TOVI_RIGHT, 150, 150);
+  EXPECT_TRUE(aliveAfterRemoval);
   EXPECT_TRUE(watch.expired());
   EXPECT_FALSE(roster[1]);
 }

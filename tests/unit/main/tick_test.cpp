@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "core_fixture.h"
@@ -22,11 +24,21 @@ TEST_F(Tick, DrainRunsClosuresPostedDuringTheDrain) {
 
 TEST_F(Tick, AFullQueueBlocksThePosterUntilTheUiThreadMakesRoom) {
   std::vector<int> ran;
-  std::thread poster([&ran] {
-    for (int i = 0; i < 100; ++i) uiQueue().post([&ran, i] { ran.push_back(i); });
+  std::atomic<int> posted{0};
+  std::thread poster([&ran, &posted] {
+    for (int i = 0; i < 100; ++i) {
+      uiQueue().post([&ran, i] { ran.push_back(i); });
+      ++posted;
+    }
   });
-  while (ran.size() < 100) uiQueue().drain();  // the poster blocks at 64 waiting slots
+  while (uiQueue().size() < UiQueue::capacity) std::this_thread::yield();
+  // Given time, a poster that did not wait would go on past the full queue.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(posted, static_cast<int>(UiQueue::capacity));
+  EXPECT_EQ(uiQueue().size(), UiQueue::capacity);
+  while (ran.size() < 100) uiQueue().drain();
   poster.join();
+  ASSERT_EQ(ran.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[i], i);
 }
 

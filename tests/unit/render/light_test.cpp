@@ -42,11 +42,15 @@ TEST(VertexStage, FourLanesEqualOneByOne) {
   }
   for (const Matrix12& m : matrices) {
     raster::Transform t = raster::transformOf(m.data(), 131.25f, 420, 380);
+    // Every table starts out as NaNs, so that any entry left unwritten shows.
+    const auto spoil = [](VertexTable& table) { std::memset(&table, 0xFF, sizeof table); };
     for (int32_t i = 0; i < n; ++i) raster::lightOne(t, vertices.data() + i * 6, *one, i);
+    spoil(*four);
     for (int32_t i = 0; i < n; i += 4) raster::lightFour(t, vertices.data() + i * 6, *four, i);
     expectSame(*one, *four, n);
     for (raster::Lanes set : runnableLanes()) {
       SCOPED_TRACE(lanesName(set));
+      spoil(*four);
       raster::lightBlockWith(set, t, vertices.data(), n, *four);
       expectSame(*one, *four, n);
     }
