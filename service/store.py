@@ -12,7 +12,14 @@ import sqlite3
 import time
 
 BUILT_IN_PETS = ("toast", "mochi", "mint")
+# The program polls 100 times, 3 s apart, then gives up: a code is approvable only for
+# a little less than that, so that an approval always meets a poll. The row's `expires`
+# is the end of this window.
+APPROVAL_WINDOW = 290.0
+# An approved pairing's token can still be collected until this long after the start,
+# so that a poll delayed by a slow network does not lose a last-second approval.
 PAIRING_LIFETIME = 600.0
+COLLECT_GRACE = PAIRING_LIFETIME - APPROVAL_WINDOW
 SESSION_LIFETIME = 30 * 24 * 3600.0
 VISITOR_LIFETIME = 24 * 3600.0  # a session that has not signed in yet
 DEFAULT_MOVES = [1, 2, 3, 4]
@@ -211,36 +218,46 @@ class Store:
 
     # pairings
 
-    def start_pairing(self, platform):
-        """A new pairing; returns (code, secret). The code is unique among the live
-        pairings; expired ones are forgotten first."""
+    def live_pairings(self):
+        """The SQL condition, and its arguments, for a pairing that is still of use:
+        approvable, or approved and its token not yet collected."""
         now = self.clock()
-        self.run("DELETE FROM pairings WHERE expires < ?", now)
+        return ("(expires >= ? OR (user_id IS NOT NULL AND expires >= ?))",
+                (now, now - COLLECT_GRACE))
+
+    def start_pairing(self, platform):
+        """A new pairing; returns (code, secret). The code is unique among the kept
+        pairings; those past their grace are forgotten first."""
+        now = self.clock()
+        self.run("DELETE FROM pairings WHERE expires < ?", now - COLLECT_GRACE)
         secret = new_secret()
         while True:
             code = secrets.token_hex(5).upper()
             try:
                 self.run("INSERT INTO pairings (code, secret_hash, platform, expires) "
                          "VALUES (?, ?, ?, ?)", code, digest(secret), platform,
-                         now + PAIRING_LIFETIME)
+                         now + APPROVAL_WINDOW)
                 return code, secret
             except sqlite3.IntegrityError:
                 continue
 
     def live_pairing(self, code):
-        return self.one("SELECT * FROM pairings WHERE code = ? AND expires >= ?",
-                        code.upper(), self.clock())
+        live, args = self.live_pairings()
+        return self.one(f"SELECT * FROM pairings WHERE code = ? AND {live}", code.upper(), *args)
 
     def approve_pairing(self, code, user_id):
-        """Approves a live, not yet approved pairing; False when there is none."""
+        """Approves a pairing within its approval window and not yet approved; False
+        when there is none."""
         return self.run("UPDATE pairings SET user_id = ? WHERE code = ? AND expires >= ? "
                         "AND user_id IS NULL", user_id, code.upper(), self.clock()).rowcount == 1
 
     def poll_pairing(self, secret):
-        """None for an unknown, spent or expired pairing, "" while it waits, else the
-        new token; handing out the token spends the pairing."""
-        row = self.one("SELECT * FROM pairings WHERE secret_hash = ? AND expires >= ?",
-                       digest(secret), self.clock())
+        """None for an unknown or spent pairing, one unapproved past its window or
+        approved past its grace; "" while it waits, else the new token. Handing out the
+        token spends the pairing."""
+        live, args = self.live_pairings()
+        row = self.one(f"SELECT * FROM pairings WHERE secret_hash = ? AND {live}",
+                       digest(secret), *args)
         if row is None:
             return None
         if row["user_id"] is None:

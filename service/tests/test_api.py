@@ -37,19 +37,31 @@ class Pairing(ServiceCase):
         self.assertEqual((await self.api("POST", "device/poll", poll))[0], 404)
         self.assertFalse(self.store.approve_pairing(started["Code"], alice))
 
-    async def test_a_pairing_lives_ten_minutes(self):
+    async def test_approval_only_while_the_program_polls_then_a_grace_to_collect(self):
         alice = self.user()
-        _, waiting = await self.api("POST", "device/start", {"platform": "Windows"})
-        _, approved = await self.api("POST", "device/start", {"platform": "Windows"})
-        self.store.approve_pairing(approved["Code"], alice)
-        self.clock.now += 600
-        self.assertEqual((await self.api("POST", "device/poll",
-                                         {"secret": waiting["Secret"]}))[0], 200)
-        self.clock.now += 1
-        for started in (waiting, approved):
-            self.assertEqual((await self.api("POST", "device/poll",
-                                             {"secret": started["Secret"]}))[0], 404)
+        start = self.clock.now
+        late, waiting, lapsed = [(await self.api("POST", "device/start",
+                                                 {"platform": "Windows"}))[1] for _ in range(3)]
+
+        def poll(started):
+            return self.api("POST", "device/poll", {"secret": started["Secret"]})
+        self.clock.now = start + 289
+        for started in (late, lapsed):
+            self.assertTrue(self.store.approve_pairing(started["Code"], alice))
+        self.assertEqual(await poll(waiting), (200, {"Token": ""}))
+        # Past the approval window an unapproved pairing is gone.
+        self.clock.now = start + 295
         self.assertFalse(self.store.approve_pairing(waiting["Code"], alice))
+        self.assertEqual((await poll(waiting))[0], 404)
+        # An approval made in time is still collected, once; a new pairing forgets only
+        # what nobody can collect any more.
+        self.clock.now = start + 400
+        self.store.start_pairing("Windows")
+        status, reply = await poll(late)
+        self.assertEqual((status, self.store.token_user(reply["Token"])), (200, alice))
+        self.assertEqual((await poll(late))[0], 404)
+        self.clock.now = start + st.PAIRING_LIFETIME + 1
+        self.assertEqual((await poll(lapsed))[0], 404)
 
     async def test_codes_are_unique_among_live_pairings(self):
         real = st.secrets.token_hex

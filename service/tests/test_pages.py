@@ -130,14 +130,24 @@ class Pages(ServiceCase):
     async def test_spent_expired_and_malformed_codes(self):
         await self.browser.sign_in()
         _, started = await self.api("POST", "device/start", {"platform": "Windows"})
-        self.clock.now += 601
-        for code in (started["Code"], "0123456789", "xyz"):
+        start = self.clock.now
+        self.clock.now = start + 200
+        status, text = await self.browser.open("/?pair=" + started["Code"])
+        self.assertEqual(status, 200)
+        self.assertIn('action="/pair"', text)
+        # The program stops polling after about five minutes: no approval after that.
+        self.clock.now = start + 295
+        for code, heading in [(started["Code"], "配对码已失效"), ("0123456789", "配对码已失效"),
+                              ("xyz", "配对码不对")]:
             with self.subTest(code=code):
                 status, text = await self.browser.open("/?pair=" + code)
                 self.assertEqual(status, 404)
                 self.assertNotIn('action="/pair"', text)
-                status, _, _ = await self.browser.submit("/pair", code=code)
+                self.assertIn(heading, text)
+                status, _, text = await self.browser.submit("/pair", code=code)
                 self.assertEqual(status, 404)
+                self.assertIn(heading, text)
+        self.assertIsNone(self.store.one("SELECT user_id FROM pairings")["user_id"])
 
     async def test_the_make_page_adopts_and_chooses(self):
         own = publish.add_work(self.store, sprite_sheet(), "<b>小橘</b>", self.alice)
