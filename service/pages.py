@@ -193,12 +193,14 @@ def pair_page(request, user, csrf, code, approved=False):
         return layout("连接桌面宠物", f'<section class="card narrow done"><h1>已批准</h1>'
                       f'<p class="code">{shown}</p><p>{text}</p>'
                       f'<p><a href="/#make">去看看我的宠物</a></p></section>', user, csrf)
+    # Seconds rather than a time of day: the browser's clock may be wrong.
+    left = max(0, int(pairing["expires"] - store.clock()))
     body = f"""<section class="card narrow">
 <h1>连接桌面宠物</h1>
 <p class="lead">一台 {e(pairing["platform"])} 电脑想连接账号 <b>{e(user["name"])}</b>。</p>
 <p class="code" aria-label="配对码">{shown}</p>
 <p>请核对：桌面宠物气泡里的配对码和上面的一样，才点「批准连接」。</p>
-<p class="hint" data-expires="{int(pairing["expires"])}"></p>
+<p class="hint" data-left="{left}"></p>
 <form method="post" action="/pair" class="row" data-once>
 {csrf_field(csrf)}
 <input type="hidden" name="code" value="{shown}">

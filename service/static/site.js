@@ -13,11 +13,14 @@ document.addEventListener("DOMContentLoaded", () => {
     });
   }
 
-  for (const clock of document.querySelectorAll("[data-expires]")) {
-    const end = Number(clock.dataset.expires) * 1000;
+  // The service sends the seconds left, not a time of day, as the computer's clock may
+  // be off. performance.now() counts from the start of this page's navigation, before
+  // the service counted, so the countdown ends no later than the code.
+  for (const clock of document.querySelectorAll("[data-left]")) {
+    const end = Number(clock.dataset.left) * 1000;
     const approve = document.getElementById("approve");
     const tick = () => {
-      const left = Math.max(0, Math.round((end - Date.now()) / 1000));
+      const left = Math.max(0, Math.round((end - performance.now()) / 1000));
       if (left === 0) {
         clock.textContent = "配对码已过期，请在桌面宠物的菜单里重新连接。";
         if (approve) approve.disabled = true;

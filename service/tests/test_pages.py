@@ -5,7 +5,7 @@ import html
 import re
 from urllib.parse import urlencode
 
-from service import publish
+from service import publish, store as st
 from service.pages import COOKIE
 from service.tests.fixtures import ServiceCase, sprite_sheet
 
@@ -127,7 +127,7 @@ class Pages(ServiceCase):
         status, polled = await self.api("POST", "device/poll", {"secret": started["Secret"]})
         self.assertEqual(self.store.token_user(polled["Token"]), self.alice)
 
-    async def test_spent_expired_and_malformed_codes(self):
+    async def test_the_approval_window_and_spent_and_malformed_codes(self):
         await self.browser.sign_in()
         _, started = await self.api("POST", "device/start", {"platform": "Windows"})
         start = self.clock.now
@@ -135,6 +135,8 @@ class Pages(ServiceCase):
         status, text = await self.browser.open("/?pair=" + started["Code"])
         self.assertEqual(status, 200)
         self.assertIn('action="/pair"', text)
+        # The countdown gets the seconds left by the service's clock, not a time of day.
+        self.assertIn(f'data-left="{int(st.APPROVAL_WINDOW) - 200}"', text)
         # The program stops polling after about five minutes: no approval after that.
         self.clock.now = start + 295
         for code, heading in [(started["Code"], "配对码已失效"), ("0123456789", "配对码已失效"),

@@ -5,6 +5,7 @@ real browser. Runs inside `scripts/testbed`."""
 import asyncio
 import json
 import os
+import re
 import secrets
 import shlex
 import socket
@@ -14,6 +15,7 @@ import unittest
 
 import aiohttp
 
+from service import store as st
 from service.tests.chromium import Chromium
 from service.tests.fixtures import sprite_sheet
 
@@ -87,6 +89,9 @@ class TestBed(unittest.TestCase):
             # Chromium checks certificates: a name the certificate lacks is refused.
             self.assertIn("ERR_CERT", await page.open("https://wrong.test/"))
 
+            # A computer whose clock is 20 minutes fast still gets the code's full time.
+            await page.send("Page.addScriptToEvaluateOnNewDocument", source="""
+                (() => { const now = Date.now; Date.now = () => now() + 20 * 60 * 1000; })();""")
             _, started = await api("POST", "device/start", {"platform": "Windows"})
             code = started["Code"]
             self.assertEqual(await page.open(f"{ORIGIN}/?pair={code}"), "")
@@ -98,7 +103,13 @@ class TestBed(unittest.TestCase):
                 document.querySelector('input[name=password]').value = {json.dumps(password)};
                 document.querySelector('form[action="/signin"]').requestSubmit();""")
             self.assertEqual(await page.url(), f"{ORIGIN}/?pair={code}")
-            self.assertIn(code, await page.text())
+            text = await page.text()
+            self.assertIn(code, text)
+            left = re.search(r"配对码还有 (\d+):(\d\d) 有效", text)
+            self.assertIsNotNone(left, text)
+            self.assertTrue(st.APPROVAL_WINDOW - 60 < int(left[1]) * 60 + int(left[2])
+                            <= st.APPROVAL_WINDOW, text)
+            self.assertFalse(await page.run("document.getElementById('approve').disabled"))
             self.assertEqual(await page.run("document.cookie"), "")  # HttpOnly
             if shots:
                 await page.screenshot(os.path.join(shots, "pair.png"))
