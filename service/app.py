@@ -87,8 +87,10 @@ async def sites(request, handler):
     if site is None or (sni is not None and sni.lower() != request.headers["Host"].lower()
                         .split(":", 1)[0]):
         return web.json_response({"Error": "unknown host"}, status=421)
-    limit = pages.UPLOAD_LIMIT if request.rel_url.raw_path == pages.UPLOAD_PATH else BODY_LIMIT
-    if request.content_length is not None and request.content_length > limit:
+    path = request.rel_url.raw_path
+    # The upload form's reader refuses a large photo itself, with a page the user can read.
+    upload = site == "origin" and path == pages.UPLOAD_PATH
+    if not upload and request.content_length is not None and request.content_length > BODY_LIMIT:
         return web.json_response({"Error": "body too large"}, status=413)
     if site == "files":
         try:
@@ -97,7 +99,6 @@ async def sites(request, handler):
             return web.json_response({"Error": e.reason}, status=e.status,
                                      headers={"Allow": e.headers["Allow"]}
                                      if "Allow" in e.headers else None)
-    path = request.rel_url.raw_path
     is_api = path.startswith("/api/")
     try:
         response = await handler(request)

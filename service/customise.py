@@ -75,13 +75,24 @@ def make_sheet(photo):
     return out.getvalue()
 
 
+class JobRefused(Refused):
+    """A job that cannot be queued. `problem` ("photo", "large" or "name") lets the make
+    page tell the user in their own words what to change."""
+
+    def __init__(self, problem, text):
+        super().__init__(text)
+        self.problem = problem
+
+
 def submit(store, user_id, photo, name):
     """Queues a customisation job for the user; returns the work's id."""
-    if not photo or len(photo) > PHOTO_CAP:
-        raise Refused("a photo of at most 8 MiB is needed")
+    if not photo:
+        raise JobRefused("photo", "a job needs a photo")
+    if len(photo) > PHOTO_CAP:
+        raise JobRefused("large", "the photo is over 8 MiB")
     name = name.strip()
     if not name or len(name) > 40:
-        raise Refused("a work needs a name of 1 to 40 characters")
+        raise JobRefused("name", "a work needs a name of 1 to 40 characters")
     return store.add_job(user_id, name, photo)
 
 

@@ -13,7 +13,6 @@ from aiohttp import web
 
 from . import customise
 from . import store as st
-from .publish import Refused
 
 COOKIE = "__Host-session"
 STATIC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
@@ -23,6 +22,12 @@ PET_TITLES = {"toast": "吐司 · 柯基", "mochi": "糯米 · 垂耳兔", "mint
 STATUS_TEXTS = {"ready": "已完成", "queued": "排队中", "working": "制作中", "failed": "未成功"}
 UPLOAD_PATH = "/upload"
 UPLOAD_LIMIT = customise.PHOTO_CAP + 64 * 1024  # the photo and the form's few fields
+PHOTO_MB = customise.PHOTO_CAP // (1024 * 1024)
+# What a refused upload tells the user: what is wrong and what to do, as retrying the
+# same form cannot help.
+UPLOAD_REFUSALS = {"large": (413, f"照片不能超过 {PHOTO_MB} MB，请换一张小一点的照片。"),
+                   "name": (400, "请给作品起一个 1 到 40 个字的名字。"),
+                   "photo": (400, "请选一张照片。")}
 e = html.escape
 
 
@@ -53,10 +58,11 @@ def layout(title, body, user=None, csrf=None, status=200):
     return web.Response(text=page, content_type="text/html", status=status)
 
 
-def error_page(status, headers=None):
+def error_page(status, headers=None, text=None):
     texts = {404: "这里什么也没有。", 405: "这个页面不能这样打开。", 403: "页面已过期，请刷新后再试。"}
+    text = text or texts.get(status, "请稍后再试。")
     response = layout("出错了", f'<section class="card narrow"><h1>出错了</h1>'
-                      f'<p>{texts.get(status, "请稍后再试。")}</p>'
+                      f'<p>{e(text)}</p>'
                       f'<p><a href="/">回到首页</a></p></section>', status=status)
     if headers:
         response.headers.update(headers)
@@ -297,6 +303,7 @@ def make_page(request, user, csrf):
 {csrf_field(csrf)}
 <label>名字<input name="name" maxlength="40" required></label>
 <label>照片<input name="photo" type="file" accept="image/*" required></label>
+<p class="hint">照片不能超过 {PHOTO_MB} MB。</p>
 <button type="submit">上传照片，做成宠物</button>
 </form>
 </section>
@@ -336,6 +343,8 @@ async def choose(request):
 async def read_upload(request):
     """The fields of a multipart form, text fields as text and the photo as bytes; at
     most UPLOAD_LIMIT bytes in all, however the body is sent."""
+    if request.content_length is not None and request.content_length > UPLOAD_LIMIT:
+        raise web.HTTPRequestEntityTooLarge(UPLOAD_LIMIT, request.content_length)
     fields, total = {}, 0
     try:
         reader = await request.multipart()
@@ -355,9 +364,17 @@ async def read_upload(request):
     return fields
 
 
+def upload_refused(problem):
+    status, text = UPLOAD_REFUSALS[problem]
+    return error_page(status, text=text)
+
+
 async def upload(request):
     """A photo for a customisation job of the signed-in user."""
-    fields = await read_upload(request)
+    try:
+        fields = await read_upload(request)
+    except web.HTTPRequestEntityTooLarge:
+        return upload_refused("large")
     row = session_of(request)
     if row is None or not hmac.compare_digest(str(fields.get("csrf", "")), row["csrf"]):
         raise web.HTTPForbidden()
@@ -366,8 +383,8 @@ async def upload(request):
     try:
         customise.submit(request.app["store"], row["user_id"], fields.get("photo", b""),
                          fields.get("name", ""))
-    except Refused:
-        raise web.HTTPBadRequest()
+    except customise.JobRefused as refused:
+        return upload_refused(refused.problem)
     raise web.HTTPSeeOther("/#make")
 
 

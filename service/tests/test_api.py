@@ -197,8 +197,8 @@ class StatusRules(ServiceCase):
                 self.assertEqual(got, status)
                 self.assertNotIn("Location", headers)
                 self.assertTrue(raw.startswith(b'{"Error"'), raw)
-        big = b'{"platform":"' + b"W" * (64 * 1024) + b'"}'
-        self.assertEqual((await self.post("/api/device/start", data=big))[0], 413)
+        self.assertEqual(await self.api("POST", "device/start", {"platform": "W" * 64 * 1024}),
+                         (413, {"Error": "body too large"}))
         limit = b'{"platform":"Windows","pad":"' + b" " * (64 * 1024 - 31) + b'"}'
         self.assertEqual(len(limit), 64 * 1024)
         self.assertEqual((await self.post("/api/device/start", data=limit))[0], 200)

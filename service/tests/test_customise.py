@@ -140,11 +140,15 @@ class Upload(ServiceCase):
         self.alice = self.user()
         self.browser = Browser(self)
 
-    async def send(self, **fields):
+    async def send(self, chunked=False, **fields):
+        """Posts the upload form; returns (status, headers, body)."""
         headers, body = multipart(fields)
-        status, got, _ = await self.call("POST", "/upload", headers=dict(self.browser.sent(),
-                                                                       **headers), data=body)
-        return status, got.get("Location")
+
+        async def pieces():
+            for at in range(0, len(body), 1 << 20):
+                yield body[at:at + (1 << 20)]
+        return await self.call("POST", "/upload", headers=dict(self.browser.sent(), **headers),
+                               data=pieces() if chunked else body)
 
     async def test_the_make_page_takes_a_photo(self):
         await self.browser.sign_in()
@@ -152,8 +156,8 @@ class Upload(ServiceCase):
         self.assertIn('action="/upload"', text)
         big = photo(2400, 1800)
         self.assertGreater(len(big), 64 * 1024)  # past the limit of other forms
-        self.assertEqual(await self.send(csrf=self.browser.csrf, name="小橘", photo=big),
-                         (303, "/#make"))
+        status, headers, _ = await self.send(csrf=self.browser.csrf, name="小橘", photo=big)
+        self.assertEqual((status, headers["Location"]), (303, "/#make"))
         token = await self.paired_token(self.alice)
         _, me = await self.api("GET", "me", token=token)
         self.assertEqual([(j["Name"], j["Status"]) for j in me["Jobs"]], [("小橘", "queued")])
@@ -173,10 +177,26 @@ class Upload(ServiceCase):
         await self.browser.sign_in()
         csrf = self.browser.csrf
         self.assertEqual((await self.send(csrf="0" * 64, name="a", photo=photo()))[0], 403)
-        self.assertEqual((await self.send(csrf=csrf, name="a"))[0], 400)
-        self.assertEqual((await self.send(csrf=csrf, name="", photo=photo()))[0], 400)
+        _, text = await self.browser.open("/")
+        self.assertIn("8 MB", text)  # the form says how large a photo may be
         too_big = b"a" * (customise.PHOTO_CAP + 70 * 1024)
-        self.assertEqual((await self.send(csrf=csrf, name="a", photo=too_big))[0], 413)
+        large = "照片不能超过 8 MB，请换一张小一点的照片。"
+        name = "请给作品起一个 1 到 40 个字的名字。"
+        for case, fields, chunked, status, message in [
+                ("too large", {"name": "a", "photo": too_big}, False, 413, large),
+                ("too large, no length", {"name": "a", "photo": too_big}, True, 413, large),
+                ("photo over 8 MiB", {"name": "a", "photo": b"a" * (customise.PHOTO_CAP + 1)},
+                 False, 413, large),
+                ("blank name", {"name": "  ", "photo": photo()}, False, 400, name),
+                ("long name", {"name": "x" * 41, "photo": photo()}, False, 400, name),
+                ("no photo", {"name": "a"}, False, 400, "请选一张照片。"),
+                ("no file chosen", {"name": "a", "photo": b""}, False, 400, "请选一张照片。")]:
+            with self.subTest(case):
+                got, headers, body = await self.send(chunked, csrf=csrf, **fields)
+                self.assertEqual((got, headers["Content-Type"].split(";")[0]),
+                                 (status, "text/html"))
+                self.assertIn(message, body.decode())
+                self.assertIn("frame-ancestors", headers["Content-Security-Policy"])
         self.assertEqual(self.store.waiting_jobs(), [])
 
 
