@@ -271,13 +271,20 @@ TEST_F(Https, UrlsAndTokensThatDoNotFitAreRefusedBeforeSending) {
 }
 
 TEST_F(Https, ExchangesRunSideBySide) {
-  script({{"path", "/api/par"}, {"status", 200}, {"body", "same"}, {"count", 6}});
+  // Each body trickles for over a second (three pauses of 350 ms before its last byte):
+  // six exchanges one after another would take more than 6 s.
+  script({{"path", "/api/par"}, {"status", 200}, {"body", "same"}, {"count", 6},
+          {"trickle_ms", 350}});
   std::vector<Exchange> results(6);
   std::vector<std::thread> threads;
+  auto start = std::chrono::steady_clock::now();
   for (auto& r : results) threads.emplace_back([&r] { r = call(origin() + "/api/par"); });
   for (auto& t : threads) t.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const auto& r : results) EXPECT_EQ(r.body, "same");
   EXPECT_EQ(received().size(), 6u);
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_LT(seconds, 3.5);
 }
 
 }  // namespace
