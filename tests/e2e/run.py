@@ -807,7 +807,8 @@ class Suite:
         program, geometry, d = self.start_connected(fresh=False)
         wait_for("the pack saved as model.json",
                  lambda: (d / "model.json").exists() and (d / "model.json").read_text() == pack)
-        after = wait_for("a blue toast", lambda: blue_pixels(screenshot(), geometry) > before + 300)
+        after = wait_for("a blue toast", lambda: (
+            n := blue_pixels(screenshot(), geometry)) > before + 300 and n)
         screenshot(self.shots / "pack-after.png")
         assert before < 50, before
         program.stop()
@@ -817,7 +818,8 @@ class Suite:
         hook("/test/reset", {})
         hook("/test/script", {"path": "/api/catalog", "status": 503, "count": 100})
         program, geometry, d = self.start_connected(fresh=False)
-        assert blue_pixels(screenshot(self.shots / "pack-offline.png"), geometry) > after // 2
+        offline = blue_pixels(screenshot(self.shots / "pack-offline.png"), geometry)
+        assert offline > max(before + 300, after // 2), (offline, before, after)
         wait_for("the refused catalogue request", lambda: requested("/api/catalog"))
         assert (d / "model.json").read_text() == pack
 
