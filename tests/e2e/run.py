@@ -752,7 +752,15 @@ class Suite:
         wait_for("the pet to be drawn",
                  lambda: lit_pixels(screenshot(), geometry[0] + 100, geometry[1] + 100, 100, 100))
         moved = drag_pet(wid, geometry, -200, -150, steps=5)
+        # The release saves the move; the old place is then put back behind the
+        # program's back, which it never reads again while running, so that only a save
+        # made when quitting can bring the move back. The periodic save (every 30 s)
+        # could too, but the file is put back with the menu open, a moment before the
+        # pick: the check then seldom misses a quit that saves nothing, and never
+        # fails one that saves.
+        wait_for("the drag to be saved", lambda: read_team(d)[0]["X"] != pet["X"])
         menu = self.open_menu(moved)
+        (d / "team.json").write_text(json.dumps([pet]), encoding="utf-8")
         # "退出绒绒湾" is the last item: Up from nothing selected wraps to it.
         menu_keys(menu, "Up", "Return")
         assert program.wait(timeout=10) == 0
