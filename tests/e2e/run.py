@@ -1108,11 +1108,14 @@ class Suite:
         program, main_wid, main = self.start_account_program()
         token = self.pair(main, user, password, opened)
         assert token and testbed.credential_stored()
-        wait_for("the roster to be written", lambda: (d / "team.json").exists())
-        for f in d.iterdir():
-            assert token.encode() not in f.read_bytes(), f
         screenshot(self.shots / "account-paired.png")
-        program.stop()
+        # Quitting saves with the token in memory: nothing written may hold it.
+        self.signed_in_menu(main, 1)
+        assert program.wait(timeout=10) == 0
+        files = [f for f in d.rglob("*") if f.is_file()]
+        assert any(f.name == "team.json" for f in files), files
+        for f in files:
+            assert token.encode() not in f.read_bytes(), f
 
         # Still signed in after a restart; the work is offered and becomes a picture pet.
         testbed.hook("reset")
