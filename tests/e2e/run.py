@@ -1216,25 +1216,27 @@ class Suite:
 
 
 def run_shell_tests(exe, scratch):
-    """Runs shell_test.exe and returns (passed, failed, failure names)."""
+    """Runs shell_test.exe and returns (passed, failed, skipped, failure names)."""
     report = scratch / "shell_test.xml"
     proc = subprocess.run(["wine", str(exe), f"--gtest_output=xml:{winpath(report)}"],
                           capture_output=True, text=True, timeout=300)
     if not report.exists():
         sys.stdout.write(proc.stdout + proc.stderr)
-        return 0, 1, ["shell_test.exe (no report, status %d)" % proc.returncode]
-    passed, failures = 0, []
+        return 0, 1, 0, ["shell_test.exe (no report, status %d)" % proc.returncode]
+    passed, skipped, failures = 0, 0, []
     for case in ET.parse(report).getroot().iter("testcase"):
         name = f"{case.get('classname')}.{case.get('name')}"
         if case.find("failure") is not None:
             failures.append(name)
         elif case.get("result", "completed") == "completed" and case.get("status") != "notrun":
             passed += 1
+        else:
+            skipped += 1
     if failures or proc.returncode != 0:
         sys.stdout.write(proc.stdout)
     if proc.returncode != 0 and not failures:
         failures.append("shell_test.exe (status %d)" % proc.returncode)
-    return passed, len(failures), failures
+    return passed, len(failures), skipped, failures
 
 
 def main():
@@ -1259,10 +1261,10 @@ def main():
 
     if not args.only or args.only == "shell":
         print("-- shell tests (shell_test.exe)", flush=True)
-        p, f, names = run_shell_tests(suite.shell_test, scratch)
-        passed, failed = passed + p, failed + f
+        p, f, s, names = run_shell_tests(suite.shell_test, scratch)
+        passed, failed, skipped = passed + p, failed + f, skipped + s
         failures += names
-        print(f"   {p} passed, {f} failed", flush=True)
+        print(f"   {p} passed, {f} failed, {s} skipped", flush=True)
 
     print("-- end-to-end tests (ToviLite.exe)", flush=True)
     for name in sorted(n for n in dir(Suite) if n.startswith("test_")):
