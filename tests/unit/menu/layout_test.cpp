@@ -219,7 +219,9 @@ TEST_F(MenuLayout, PicturePetHasNoOutfitsAndNoTickedSpecies) {
   p->pic = std::make_shared<Atlas>();
   auto entries = open(0);
   EXPECT_TRUE(has("切换桌宠 · 小团子"));
-  for (const auto& e : submenu(entries, "切换桌宠 · 小团子")) EXPECT_EQ(e.state, 0) << e.label;
+  const auto species = submenu(entries, "切换桌宠 · 小团子");
+  ASSERT_EQ(labelsOf(species), (std::vector<std::string>{"吐司 · 柯基", "糯米 · 垂耳兔", "薄荷 · 小狸猫"}));
+  for (const auto& e : species) EXPECT_EQ(e.state, 0) << e.label;
   for (const auto& e : entries) EXPECT_NE(e.label.rfind("换服装", 0), 0u) << e.label;
   EXPECT_TRUE(has("定位 1 · 小团子（主宠）"));
 }

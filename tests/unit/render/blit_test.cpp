@@ -31,8 +31,11 @@ struct BlitTest : ::testing::Test {
   std::vector<uint8_t> sheet = codedSheet();
   Image image{448, 0};
 
-  BlitTest() {
-    for (size_t i = 0; i < image.bytes.size(); i += 4) image.bytes[i + 3] = 9;  // untouched mark
+  BlitTest() { fresh(); }
+  // A frame whose every pixel carries the untouched mark.
+  void fresh() {
+    image = Image(448, 0);
+    for (size_t i = 0; i < image.bytes.size(); i += 4) image.bytes[i + 3] = 9;
   }
   void draw(int32_t cell, float a, float b, float c, float d, int32_t span = 224) {
     blit(sheet.data(), 256, cell, image.bytes.data(), image.size, span, 224, 224, a, b, c, d);
@@ -87,7 +90,7 @@ TEST_F(BlitTest, EachCellComesFromItsQuarter) {
   };
   for (Case c : {Case{0, 64, 64}, Case{1, 192, 64}, Case{2, 64, 192}, Case{3, 192, 192}}) {
     SCOPED_TRACE(c.cell);
-    image = Image(448, 0);
+    fresh();
     draw(c.cell, 1, 0, 0, 1);
     auto centre = shown(224, 224);
     ASSERT_TRUE(centre);

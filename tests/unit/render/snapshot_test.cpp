@@ -58,6 +58,9 @@ TEST_F(Snapshot, WritesA512TruecolourPngWithAlphaOverAnyOldFile) {
   for (size_t corner : {size_t{0}, size_t{511}, size_t{511 * 512}, size_t{512 * 512 - 1}})
     EXPECT_EQ(rgba[corner * 4 + 3], 0) << corner;
   stbi_image_free(rgba);
+  // The file is the picture and nothing more: none of the old bytes is left after it,
+  // which a decoder would not notice.
+  EXPECT_EQ(png, encodePng(frameBuffer, 512).value_or("?"));
 }
 
 TEST_F(Snapshot, HoldsExactlyThePreviewFrame) {
