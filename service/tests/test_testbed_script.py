@@ -28,6 +28,15 @@ def machine_state():
 
 @unittest.skipUnless(os.geteuid() == 0 and not os.environ.get("TOVI_TESTBED_DIR"),
                      "needs root, outside a test bed")
+def running(pid):
+    """Whether the process runs (one that has exited and waits to be reaped does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(") ", 1)[1][0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 class TestBedScript(unittest.TestCase):
     def run_bed(self, *command):
         return subprocess.run(["bash", os.path.join(REPO, "scripts", "testbed"), *command],
@@ -50,8 +59,9 @@ class TestBedScript(unittest.TestCase):
         before = machine_state()
         with tempfile.TemporaryDirectory() as folder:
             started = os.path.join(folder, "started")
+            child = os.path.join(folder, "child")
             bed = subprocess.Popen(["bash", os.path.join(REPO, "scripts", "testbed"), "bash",
-                                    "-c", f'touch {started}; exec sleep 120'],
+                                    "-c", f'sleep 120 & echo $! >{child}; touch {started}; wait'],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.monotonic() + 120
             while not os.path.exists(started):
@@ -62,5 +72,22 @@ class TestBedScript(unittest.TestCase):
                 self.assertIn("# BEGIN tovi-testbed", f.read())
             bed.send_signal(signal.SIGTERM)
             self.assertEqual(bed.wait(timeout=60), 143)
+            with open(child) as f:
+                self.assertFalse(running(int(f.read())), "the command's child outlived the bed")
         self.assertEqual(machine_state(), before)
         self.assertFalse(os.path.exists(CA_FILE))
+
+    def test_hosts_without_a_final_newline_are_left_as_they_were(self):
+        with open("/etc/hosts", "rb") as f:
+            original = f.read()
+        trimmed = original.rstrip(b"\n")
+        try:
+            with open("/etc/hosts", "wb") as f:  # in place: it may be a bind mount
+                f.write(trimmed)
+            done = self.run_bed("grep", "-c", "^127.0.0.1 tovi.test", "/etc/hosts")
+            self.assertEqual((done.returncode, done.stdout), (0, "1\n"), done.stderr)
+            with open("/etc/hosts", "rb") as f:
+                self.assertEqual(f.read().rstrip(b"\n"), trimmed)
+        finally:
+            with open("/etc/hosts", "wb") as f:
+                f.write(original)
