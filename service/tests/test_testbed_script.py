@@ -26,8 +26,6 @@ def machine_state():
     return hosts, bundle, links
 
 
-@unittest.skipUnless(os.geteuid() == 0 and not os.environ.get("TOVI_TESTBED_DIR"),
-                     "needs root, outside a test bed")
 def running(pid):
     """Whether the process runs (one that has exited and waits to be reaped does not)."""
     try:
@@ -37,6 +35,8 @@ def running(pid):
         return False
 
 
+@unittest.skipUnless(os.geteuid() == 0 and not os.environ.get("TOVI_TESTBED_DIR"),
+                     "needs root, outside a test bed")
 class TestBedScript(unittest.TestCase):
     def run_bed(self, *command):
         return subprocess.run(["bash", os.path.join(REPO, "scripts", "testbed"), *command],
