@@ -21,6 +21,32 @@ TEST_F(Placement, AddPicksTheFreestBottomSpot) {
   EXPECT_EQ(roster[2]->Y, 864);
 }
 
+TEST_F(Placement, AddWeighsTheRightEdgeTheDistanceCapAndTheBottomBonus) {
+  struct Case {
+    const char* what;
+    int64_t w, h;
+    std::vector<std::pair<int64_t, int64_t>> pets;
+    int64_t x, y;
+  } cases[] = {
+      // Only the last column, flush with the right edge, is clear of the crowd.
+      {"right edge", 600, 200, {{0, 24}, {106, 24}, {212, 24}, {318, 24}}, 424, 24},
+      // Column 3 is exactly Size + 45 away, as good as any farther spot: the earlier wins.
+      {"cap", 1920, 1040, {{6, 864}}, 227, 864},
+      // Bottom 24 + 35 beats the top spot 58.2 away.
+      {"bottom bonus", 200, 229, {{0, 53}}, 24, 53},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    roster = {};
+    setScreen(c.w, c.h);
+    for (size_t i = 0; i < c.pets.size(); ++i) place(i, "toast", c.pets[i].first, c.pets[i].second);
+    add(newPet("mint"));
+    ASSERT_TRUE(roster[c.pets.size()]);
+    EXPECT_EQ(roster[c.pets.size()]->X, c.x);
+    EXPECT_EQ(roster[c.pets.size()]->Y, c.y);
+  }
+}
+
 TEST_F(Placement, AddFillsTheFirstEmptySlot) {
   place(0, "toast", 1680, 864);
   place(1, "mint", 0, 864);
@@ -61,6 +87,28 @@ TEST_F(Placement, GatherLinesPetsUpInRowsFromTheBottomRight) {
     EXPECT_EQ(roster[i]->Edge, 0);
     EXPECT_DOUBLE_EQ(roster[i]->wait, time + 8);
     EXPECT_EQ(roster[i]->last, -2);
+  }
+}
+
+TEST_F(Placement, GatherBreaksRowsOnlyWhenFullAndStacksOnTheRowBelow) {
+  setScreen(388, 1040);
+  place(0, "toast", 0, 0);
+  place(1, "mint", 0, 0);
+  gather();
+  // 388 - 22 - 176 - 14 leaves exactly 176: the second pet still fits in the row.
+  EXPECT_EQ(roster[1]->X, 0);
+  EXPECT_EQ(roster[1]->Y, 864);
+
+  // A tall pet alone, a row of small ones 14 px above it, then a row above the small ones.
+  roster = {};
+  setScreen(400, 1040);
+  const int64_t sizes[] = {320, 96, 96, 96, 96};
+  for (int i = 0; i < 5; ++i) place(i, "toast", 0, 0, sizes[i]);
+  gather();
+  const int64_t want[5][2] = {{58, 720}, {282, 610}, {172, 610}, {62, 610}, {282, 500}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(roster[i]->X, want[i][0]) << i;
+    EXPECT_EQ(roster[i]->Y, want[i][1]) << i;
   }
 }
 
@@ -121,4 +169,26 @@ TEST_F(Placement, PatrolYieldsOnlyToAPatrollingPetAhead) {
   o->X = 400;  // behind: no longer in the way
   p->move();
   EXPECT_EQ(p->X, 504);
+}
+
+TEST_F(Placement, PatrolYieldsToAPetCloseAheadMeasuredCentreToCentre) {
+  struct Case {
+    const char* what;
+    int64_t size, y, otherSize, otherX, otherY;
+    bool blocked;
+  } cases[] = {
+      {"within 0.42 of the sizes", 176, 864, 176, 647, 864, true},  // 147 < 147.84
+      {"just beyond", 176, 864, 176, 648, 864, false},
+      {"level with it, not ahead", 176, 864, 176, 500, 764, false},
+      // Centres 112 right and 112 up of a small pet, under 0.42 * 416.
+      {"a larger pet ahead", 96, 944, 320, 500, 720, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    roster = {};
+    auto p = place(0, "toast", 500, c.y, c.size);
+    place(1, "mint", c.otherX, c.otherY, c.otherSize)->walking = true;
+    p->move();
+    EXPECT_EQ(p->X, c.blocked ? 500 : 502);
+  }
 }
