@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core_fixture.h"
@@ -46,9 +47,11 @@ TEST_F(Tick, PeriodicDutiesRunWhenMoreThanThirtySecondsHavePassed) {
   time = 30;
   toviTick();
   EXPECT_EQ(fake.screens, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "team.json"));
   time = 30.01;
   fake.screenW = 1366;
   toviTick();
+  EXPECT_TRUE(std::filesystem::exists(dir / "team.json"));
   EXPECT_EQ(fake.screens, 1);
   EXPECT_EQ(screenW, 1366);
   EXPECT_DOUBLE_EQ(lastSave, 30.01);
@@ -67,6 +70,24 @@ TEST_F(Tick, ReminderPicksAPetAndOneOfItsActions) {
   EXPECT_EQ(b->text, "起来走走，喝口水吧～");
   EXPECT_EQ(b->action, 6);
   EXPECT_TRUE(a->text.empty());
+}
+
+TEST_F(Tick, ReminderPassesOverHeldAndFocusedPetsAndRespectsVoice) {
+  lastSave = time;
+  auto held = place(0, "toast", 0, 864);
+  auto focused = place(1, "mochi", 300, 864);
+  auto quiet = place(2, "mint", 600, 864);
+  held->down = true;
+  focused->focus = time + 100;
+  quiet->Voice = false;
+  quiet->Moves = {7, 8};
+  nextRemind = time;
+  draws = {0.0, 0.0, 0.0};  // the first candidate and its first action
+  toviTick();
+  EXPECT_EQ(held->action, 0);
+  EXPECT_EQ(focused->action, 0);
+  EXPECT_EQ(quiet->action, 7);
+  EXPECT_TRUE(quiet->text.empty());  // not forced: a quiet pet only moves
 }
 
 TEST_F(Tick, ReminderWhileEveryPetNapsSpeaksNowhereButReschedules) {
@@ -104,9 +125,13 @@ TEST_F(Tick, FocusEndsAtItsTimeAndSpeechExpiresAfterIt) {
   p->until = time;
   toviTick();
   EXPECT_FALSE(p->text.empty());  // until == t is still shown
+  const size_t shown = fake.shows.size();
   time += 0.001;
   toviTick();
   EXPECT_TRUE(p->text.empty());
+  // The bubble goes at once: a frame without the line is presented in the same tick.
+  ASSERT_EQ(fake.shows.size(), shown + 1);
+  EXPECT_EQ(fake.shows.back().text, "");
 }
 
 TEST_F(Tick, FrameSizesFollowThePetSize) {
@@ -185,6 +210,74 @@ TEST_F(Tick, FrameIntervalsByState) {
   time = lastFrame + 0.161;
   toviTick();
   EXPECT_EQ(fake.shows.size(), shown + 1);
+}
+
+TEST_F(Tick, FrameIntervalOfEachState) {
+  lastSave = time;
+  struct Case {
+    const char* what;
+    std::function<void(Pet&)> state;
+    double since;  // seconds since the pet's last frame
+    bool shown;
+  } cases[] = {
+      {"idle, early", [](Pet&) {}, 0.15, false},
+      {"idle", [](Pet&) {}, 0.17, true},
+      {"napping, early", [](Pet& p) { p.Sleep = true; }, 0.25, false},
+      {"napping", [](Pet& p) { p.Sleep = true; }, 0.27, true},
+      {"patrolling, one tick", [](Pet& p) { p.Walk = true; }, 0.038, false},
+      {"patrolling, two ticks", [](Pet& p) { p.Walk = true; }, 0.076, true},
+      {"held, one tick", [](Pet& p) { p.down = true; }, 0.035, true},
+      {"held, early", [](Pet& p) { p.down = true; }, 0.025, false},
+      {"acting", [](Pet& p) { p.action = 6, p.started = time - 1.5; }, 0.035, true},
+      // The dance lasts 1.55 s; at exactly that age it no longer counts.
+      {"action just over",
+       [](Pet& p) {
+         time = 1.55;
+         p.action = 6, p.started = 0;
+       },
+       0.035, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    roster = {};
+    fake.shows.clear();
+    time = 100;
+    auto p = place(0, "toast", 500, 864);
+    p->Walk = false;
+    p->wait = 0;
+    c.state(*p);
+    p->last = time - c.since;
+    toviTick();
+    EXPECT_EQ(fake.shows.size(), c.shown ? 1u : 0u);
+  }
+}
+
+TEST_F(Tick, OnlyAFreePetPatrols) {
+  lastSave = time;
+  struct Case {
+    const char* what;
+    std::function<void(Pet&)> state;
+    bool walks;
+  } cases[] = {
+      {"free", [](Pet&) {}, true},
+      {"patrol off", [](Pet& p) { p.Walk = false; }, false},
+      {"held", [](Pet& p) { p.down = true; }, false},
+      {"napping", [](Pet& p) { p.Sleep = true; }, false},
+      {"focus timer running", [](Pet& p) { p.focus = time + 100; }, false},
+      {"still waiting", [](Pet& p) { p.wait = time + 0.001; }, false},
+      {"waiting until now", [](Pet& p) { p.wait = time; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    roster = {};
+    lastStep = 0;
+    auto p = place(0, "toast", 500, 864);
+    p->wait = 0;
+    c.state(*p);
+    toviTick();
+    EXPECT_EQ(p->walking, c.walks);
+    EXPECT_EQ(p->X, c.walks ? 502 : 500);
+  }
 }
 
 TEST_F(Tick, PatrollingPetsStepAndTheOpenMenusPetIsLeftAlone) {
