@@ -79,6 +79,22 @@ TEST_F(Startup, SmokeGreetsAndDressesAndWritesNoRoster) {
   EXPECT_EQ(roster[1]->Suit, 5);
   EXPECT_EQ(roster[2]->Suit, 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "team.json"));
+
+  // The greeting is shown even by a main pet whose voice is off.
+  roster = {};
+  putFile(dir / "team.json", R"([{"ID":"mint","Voice":false}])");
+  EXPECT_EQ(toviMain({"ToviLite.exe", "--smoke", "1", dir.string()}), 0);
+  EXPECT_EQ(roster[0]->ID, "mint");
+  EXPECT_EQ(roster[0]->text, "今天也要摇着尾巴见你！");
+}
+
+TEST_F(Startup, TheFirstReminderIsDueThirtyFiveSecondsAfterStart) {
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  double due = 0;
+  fake.onRun = [&] { due = nextRemind; };
+  EXPECT_EQ(toviMain({"ToviLite.exe"}), 0);
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_DOUBLE_EQ(due, time + 35);
 }
 
 TEST_F(Startup, BenchCreatesAMissingDataDirectoryForTheOwnerOnly) {

@@ -408,8 +408,9 @@ TEST_F(RosterFile, AnUnreadableFileIsKeptBesideItBeforeTheFirstSave) {
   save();
   EXPECT_EQ(readFile(dir / "team.json.bad"), "[{");
 
-  // A readable, empty or missing file is not kept.
-  for (const char* text : std::initializer_list<const char*>{R"([{"ID":"mint"}])", "", nullptr}) {
+  // A readable, empty or missing file is not kept; a bare null reads as six empty slots.
+  for (const char* text :
+       std::initializer_list<const char*>{R"([{"ID":"mint"}])", "null", "", nullptr}) {
     fs::remove(dir / "team.json.bad");
     if (text)
       store(text);
