@@ -63,6 +63,30 @@ class Pairing(ServiceCase):
         self.clock.now = start + st.PAIRING_LIFETIME + 1
         self.assertEqual((await poll(lapsed))[0], 404)
 
+    async def test_the_windows_close_on_their_second(self):
+        alice = self.user()
+        start = self.clock.now
+        collected, lapsed, unapproved = [(await self.api("POST", "device/start",
+                                                         {"platform": "Windows"}))[1]
+                                         for _ in range(3)]
+
+        def poll(started):
+            return self.api("POST", "device/poll", {"secret": started["Secret"]})
+        # A code waits, and can be approved, up to 290 s after the start ...
+        self.clock.now = start + 290
+        self.assertEqual(await poll(unapproved), (200, {"Token": ""}))
+        for started in (collected, lapsed):
+            self.assertTrue(self.store.approve_pairing(started["Code"], alice))
+        self.clock.now = start + 290.5
+        self.assertFalse(self.store.approve_pairing(unapproved["Code"], alice))
+        self.assertEqual((await poll(unapproved))[0], 404)
+        # ... and an approved one's token is handed out up to 600 s after it.
+        self.clock.now = start + 600
+        status, reply = await poll(collected)
+        self.assertEqual((status, self.store.token_user(reply["Token"])), (200, alice))
+        self.clock.now = start + 600.5
+        self.assertEqual((await poll(lapsed))[0], 404)
+
     async def test_codes_are_unique_among_live_pairings(self):
         real = st.secrets.token_hex
         codes = iter(["aaaaaaaaaa", "aaaaaaaaaa", "bbbbbbbbbb", "aaaaaaaaaa"])
@@ -99,6 +123,9 @@ class Account(ServiceCase):
         self.queued = publish.add_work(self.store, png, "排队的", self.alice, status="queued")
         self.bobs = publish.add_work(self.store, png, "Bob's", self.bob)
         self.shared = publish.add_work(self.store, png, "社区猫", None, moves=[5, 1])
+        # Bob's adoption is his own: Alice may neither see, wear nor open that work
+        # until she adopts it herself.
+        self.assertTrue(self.store.adopt(self.bob, self.shared))
 
     async def test_calls_with_a_token_refuse_a_missing_wrong_or_revoked_one(self):
         calls = [("GET", "me", None), ("GET", "sync", None), ("POST", "select", {"id": "mochi"}),
@@ -116,6 +143,9 @@ class Account(ServiceCase):
 
     async def test_logout_revokes_only_its_own_token(self):
         second = await self.paired_token(self.alice)
+        for body in ([], "x"):
+            self.assertEqual((await self.api("POST", "logout", body, self.token))[0], 400)
+        self.assertEqual((await self.api("GET", "me", token=self.token))[0], 200)
         self.assertEqual(await self.api("POST", "logout", {}, self.token), (200, {}))
         self.assertEqual((await self.api("GET", "me", token=self.token))[0], 401)
         self.assertEqual((await self.api("GET", "me", token=second))[0], 200)
@@ -169,7 +199,8 @@ class Account(ServiceCase):
     async def test_community_needs_no_token_and_shows_only_community_works(self):
         status, reply = await self.api("GET", "community/" + self.shared)
         self.assertEqual((status, reply["Name"]), (200, "社区猫"))
-        for work in (self.ready, "0" * 32):
+        unready = publish.add_work(self.store, sprite_sheet(), "未完成", None, status="queued")
+        for work in (self.ready, unready, "0" * 32):
             self.assertEqual((await self.api("GET", "community/" + work))[0], 404)
 
     async def test_catalog_links_the_published_pack(self):
@@ -202,6 +233,9 @@ class StatusRules(ServiceCase):
         limit = b'{"platform":"Windows","pad":"' + b" " * (64 * 1024 - 31) + b'"}'
         self.assertEqual(len(limit), 64 * 1024)
         self.assertEqual((await self.post("/api/device/start", data=limit))[0], 200)
+        over = limit.replace(b'"}', b' "}')
+        status, _, raw = await self.post("/api/device/start", data=over)
+        self.assertEqual((status, raw), (413, b'{"Error": "body too large"}'))
 
     async def test_unknown_hosts_are_refused(self):
         for host in ("example.test", "files.tovi.test", "tovi.test.evil", "[::1]"):

@@ -1,6 +1,9 @@
-"""The database keeps everything across a restart of the service."""
+"""The database keeps everything across a restart of the service, and passwords only
+as scrypt hashes."""
 
-from service import publish
+import unittest
+
+from service import publish, store as st
 from service.tests.fixtures import ServiceCase, sprite_sheet
 from service.tests.test_files import pack
 
@@ -33,3 +36,15 @@ class Restart(ServiceCase):
         status, polled = await self.api("POST", "device/poll", {"secret": waiting["Secret"]})
         self.assertEqual(status, 200)
         self.assertTrue(polled["Token"])
+
+
+class Passwords(unittest.TestCase):
+    def test_only_the_password_matches_its_whole_hash(self):
+        stored = st.hash_password("correct horse")
+        self.assertTrue(st.check_password("correct horse", stored))
+        self.assertFalse(st.check_password("correct horsE", stored))
+        last = "0" if stored[-1] != "0" else "1"
+        for other in (stored[:-1] + last, stored.replace("scrypt$", "bcrypt$"), "", "scrypt$1",
+                      st.NO_PASSWORD):
+            with self.subTest(stored=other):
+                self.assertFalse(st.check_password("correct horse", other))
