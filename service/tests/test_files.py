@@ -6,7 +6,9 @@ import hashlib
 import io
 import os
 import json
+import struct
 import zipfile
+import zlib
 
 from cryptography.exceptions import InvalidSignature, InvalidTag
 from cryptography.hazmat.primitives.asymmetric.ed25519 import (Ed25519PrivateKey,
@@ -20,11 +22,25 @@ from service.store import BUILT_IN_PETS
 from service.tests.fixtures import ServiceCase, sprite_sheet
 
 
-def zip_archive(text="ToviLite.exe"):
+def zip_archive(text="ToviLite.exe", padding=100):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as z:
-        z.writestr(text, b"MZ" + b"\0" * 100)
+        z.writestr(text, b"MZ" + b"\0" * padding)
     return out.getvalue()
+
+
+def zip_of_size(size):
+    """A stored (uncompressed) archive of exactly `size` bytes."""
+    return zip_archive(padding=size - len(zip_archive(padding=0)))
+
+
+def padded_png(png, size):
+    """The PNG grown to exactly `size` bytes by a private chunk that readers skip,
+    placed after the header chunk."""
+    filler = size - len(png) - 12
+    chunk = b"tvPd" + b"\0" * filler
+    return png[:33] + struct.pack(">I", filler) + chunk + struct.pack(
+        ">I", zlib.crc32(chunk)) + png[33:]
 
 
 def pack(**changes):
@@ -66,6 +82,14 @@ class Works(ServiceCase):
                                                           work.upper().encode())
         self.assertNotIn(png[100:200], sealed)
 
+    async def test_a_picture_file_fits_the_programs_download_cap(self):
+        cap = 8 * 1024 * 1024  # what the program downloads at most
+        largest = padded_png(sprite_sheet(), cap - 28)
+        _, sealed = await self.download(publish.add_work(self.store, largest, "大", self.alice))
+        self.assertEqual(len(sealed), cap)
+        with self.assertRaises(Refused):
+            publish.add_work(self.store, padded_png(sprite_sheet(), cap - 27), "大", self.alice)
+
     async def test_every_work_has_its_own_key_nonce_and_path(self):
         png = sprite_sheet()
         first, second = (publish.add_work(self.store, png, n, self.alice) for n in "ab")
@@ -105,6 +129,7 @@ class Works(ServiceCase):
         for data in (jpeg.getvalue(), b"", sprite_sheet()[:300]):
             with self.assertRaises(Refused):
                 publish.check_sheet(data)
+        publish.check_moves([8, 1, 2, 3, 4, 5, 6, 7])
         for moves in ([], [1, 1], [0], [9], [1, "2"]):
             with self.subTest(moves=moves), self.assertRaises(Refused):
                 publish.add_work(self.store, sprite_sheet(), "x", self.alice, moves=moves)
@@ -123,8 +148,12 @@ class Packs(ServiceCase):
                     json.dumps({"version": 1, "pets": [{k.lower(): v for k, v in p.items()}
                                 for p in json.loads(pack())["Pets"]]}).encode(),
                     b"\xef\xbb\xbf" + pack(),
-                    # the member of exactly the name wins over one differing in case
-                    b'{"version": 2, ' + pack()[1:],
+                    # the member of exactly the name wins over one differing in case,
+                    # else the first in key order (capitals sort first)
+                    b'{"version": 2, ' + pack()[1:], b'{"VERSION": 2, ' + pack()[1:],
+                    pack().replace(b'"Version": 1', b'"version": 2, "VERSION": 1'),
+                    # the largest pack the program downloads
+                    pack(padding=" " * (24000 - len(pack(padding="")))),
                     # ill-formed UTF-8 in a string the program ignores
                     pack(note="cafX").replace(b"cafX", b"caf\xe9")]
         for data in accepted:
@@ -135,8 +164,10 @@ class Packs(ServiceCase):
         refused = [pack(Version=2), json.dumps(reordered).encode(), json.dumps(fourth).encode(),
                    pack(mochi_Coat=-1), pack(mochi_Coat=16777216), pack(mochi_Coat=1.5),
                    pack(mochi_Accent=True), pack(mochi_Waving=-0.01), pack(mochi_Waving=0.33),
-                   pack(mochi_Tilt=-0.33), pack(mochi_Ear="0.1"), b"{", b"[]",
-                   pack(padding=" " * 24000),
+                   pack(mochi_Tilt=-0.33), pack(mochi_Ear="0.1"), pack(mochi_Ear=-0.01),
+                   pack(mochi_Waving=False), pack(mochi_ID="MOCHI"), b"{", b"[]",
+                   pack().replace(b'"Version": 1', b'"version": 1, "VERSION": 2'),
+                   pack(padding=" " * 24000), pack(padding=" " * (24001 - len(pack(padding="")))),
                    # read as the program reads them: none of these takes effect there
                    pack(Version=True), pack(Version=1.0), pack(note=float("nan")),
                    pack(note=float("inf")), pack().replace(b"{", b'{"ID": 1, "ID": 2, ', 1),
@@ -181,10 +212,15 @@ class Releases(ServiceCase):
         key = Ed25519PrivateKey.generate()
         for build, archive in [(0, zip_archive()), (-1, zip_archive()), ("2", zip_archive()),
                                (2, b"not a zip"),
-                               (2, zip_archive() + b"\0" * (16 * 1024 * 1024))]:
+                               (2, zip_archive() + b"\0" * (16 * 1024 * 1024)),
+                               (2, zip_of_size(16 * 1024 * 1024 + 1))]:
             with self.subTest(build=build), self.assertRaises(Refused):
                 publish.publish_release(self.store, key, build, archive)
         self.assertIsNone(self.store.download("lite-windows-amd64.json"))
+        # The largest archive the program downloads.
+        publish.publish_release(self.store, key, 2, zip_of_size(16 * 1024 * 1024))
+        self.assertEqual(len(self.store.download("ToviLite-windows-amd64-2.zip")["body"]),
+                         16 * 1024 * 1024)
 
     def test_keys_are_written_for_the_owner_only(self):
         path = os.path.join(self.folder.name, "release.pem")
