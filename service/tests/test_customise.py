@@ -72,7 +72,11 @@ class Sheet(unittest.TestCase):
                 self.assertEqual(len(digests), 4)
 
     def test_what_is_not_a_photo_is_refused(self):
-        for data in (b"", b"not a picture", photo()[:200]):
+        # Refused before its pixels are decoded: a small file that unpacks to a huge
+        # picture.
+        bomb = io.BytesIO()
+        Image.new("1", (8000, 5001)).save(bomb, "PNG")
+        for data in (b"", b"not a picture", photo()[:200], bomb.getvalue()):
             with self.assertRaises(Refused):
                 customise.make_sheet(data)
 
@@ -114,6 +118,18 @@ class Jobs(ServiceCase):
                                          token=self.token))[0], 200)
         self.assertEqual(await self.api("GET", "sync", token=self.token),
                          (200, {"Active": work_id, "Rev": before["Rev"] + 1}))
+
+    async def test_every_job_gets_a_picture_file_of_its_own(self):
+        works = [customise.submit(self.store, self.alice, photo(), name) for name in "ab"]
+        self.assertCountEqual(customise.run_pending(self.store), works)
+        for work_id in works:
+            _, info = await self.api("GET", "art/" + work_id, token=self.token)
+            host, _, path = info["URL"][len("https://"):].partition("/")
+            status, _, sealed = await self.get("/" + path, host=host)
+            self.assertEqual(status, 200)
+            png = AESGCM(bytes.fromhex(info["Unlock"])).decrypt(sealed[:12], sealed[12:],
+                                                                work_id.encode())
+            self.assertEqual(hashlib.sha256(png).hexdigest(), info["Sha"])
 
     async def test_an_unreadable_photo_fails_its_job(self):
         work_id = customise.submit(self.store, self.alice, b"\x89PNG broken", "坏的")

@@ -19,7 +19,7 @@ class Hooks(ServiceCase):
                                    "headers": {"Location": "https://tovi.test/x",
                                                "Set-Cookie": "a=b"}})
         await self.hook("script", {"path": "/art.bin", "host": "us.files.tovi.test",
-                                   "status": 200, "size": 5})
+                                   "status": 200, "size": 5, "count": 2})
         await self.hook("script", {"path": "/api/me", "status": 200, "body": "{\"Jobs\":[]}"})
         for _ in range(2):
             status, headers, _ = await self.get("/api/catalog?x=1")
@@ -27,8 +27,8 @@ class Hooks(ServiceCase):
                              (302, "https://tovi.test/x", "a=b"))
         self.assertEqual((await self.get("/api/catalog"))[0], 404)  # the real answer again
         self.assertEqual((await self.get("/art.bin", host="eu.files.tovi.test"))[0], 404)
-        self.assertEqual((await self.get("/art.bin", host="us.files.tovi.test"))[::2],
-                         (200, b"aaaaa"))
+        for host in ("us.files.tovi.test", "US.files.tovi.test:443"):
+            self.assertEqual((await self.get("/art.bin", host=host))[::2], (200, b"aaaaa"))
         self.assertEqual((await self.get("/api/me"))[::2], (200, b'{"Jobs":[]}'))
         self.assertEqual((await self.get("/api/me"))[0], 401)
 
@@ -43,7 +43,8 @@ class Hooks(ServiceCase):
 
     async def test_bad_scripts_are_refused(self):
         for body in ({"status": 200}, {"path": "x", "status": 200}, {"path": "/a"},
-                     {"path": "/a", "status": 99}, {"path": "/a", "status": 200, "size": -1},
+                     {"path": "/a", "status": 199}, {"path": "/a", "status": 600},
+                     {"path": "/a", "status": 200, "size": -1},
                      {"path": "/a", "status": 200, "count": 0},
                      {"path": "/a", "status": 200, "headers": {"A": 1}},
                      {"path": "/a", "status": 200, "trickle_ms": 0}, [1]):

@@ -46,10 +46,10 @@ class Browser:
         self.keep(got)
         return status, got.get("Location"), body.decode()
 
-    async def sign_in(self, next_path="/", password="correct horse"):
+    async def sign_in(self, next_path="/", password="correct horse", user="alice"):
         """Signs in from next_path and follows the way back, as a browser does."""
         await self.open(next_path)
-        status, location, text = await self.submit("/signin", user="alice",
+        status, location, text = await self.submit("/signin", user=user,
                                                    password=password, next=next_path)
         if status == 303:
             await self.open(location)
@@ -73,6 +73,8 @@ class Pages(ServiceCase):
         status, location, _ = await self.browser.submit("/signin", user="alice",
                                                         password="correct horse", next="/")
         self.assertEqual((status, location), (303, "/"))
+        attributes = [a.strip().lower() for a in self.browser.set_cookies[-1].split(";")]
+        self.assertIn(f"max-age={int(st.SESSION_LIFETIME)}", attributes)
         self.assertNotEqual(self.browser.cookie, visitor)  # a new session at sign-in
         self.assertIsNone(self.store.session(visitor))
         status, text = await self.browser.open("/")
@@ -100,12 +102,19 @@ class Pages(ServiceCase):
                                                     next="/")
         self.assertEqual(status, 401)
         self.assertIn("用户名或密码不对", text)
-        for next_path in ("https://evil.test/", "//evil.test/", "/?pair=zz", "/\\evil.test"):
+        # The way back is a page of this site: the home page, a pairing or /#make, which
+        # the page's script puts in "hash".
+        for next_path, fragment, back in [
+                ("https://evil.test/", "", "/"), ("//evil.test/", "", "/"),
+                ("/?pair=zz", "", "/"), ("/\\evil.test", "", "/"),
+                ("/?pair=0123456789a", "", "/"), ("/", "#make", "/#make"),
+                ("/", "#evil", "/"), ("/?pair=0123456789", "#make", "/?pair=0123456789")]:
             browser = Browser(self)
             await browser.open("/")
             status, location, _ = await browser.submit("/signin", user="alice",
-                                                       password="correct horse", next=next_path)
-            self.assertEqual((status, location), (303, "/"), next_path)
+                                                       password="correct horse",
+                                                       next=next_path, hash=fragment)
+            self.assertEqual((status, location), (303, back), (next_path, fragment))
 
     async def test_pairing_asks_for_sign_in_first_and_comes_back(self):
         _, started = await self.api("POST", "device/start", {"platform": "Windows"})
@@ -113,6 +122,9 @@ class Pages(ServiceCase):
         status, text = await self.browser.open("/?pair=" + code)
         self.assertIn('action="/signin"', text)
         self.assertIn(code, text)
+        # A visitor's approval is sent to the sign-in instead.
+        self.assertEqual((await self.browser.submit("/pair", code=code))[:2], (303, "/"))
+        self.assertIsNone(self.store.live_pairing(code)["user_id"])
         status, location, _ = await self.browser.submit(
             "/signin", user="alice", password="correct horse", next="/?pair=" + code)
         self.assertEqual((status, location), (303, "/?pair=" + code))
@@ -132,15 +144,18 @@ class Pages(ServiceCase):
         _, started = await self.api("POST", "device/start", {"platform": "Windows"})
         start = self.clock.now
         self.clock.now = start + 200
-        status, text = await self.browser.open("/?pair=" + started["Code"])
-        self.assertEqual(status, 200)
-        self.assertIn('action="/pair"', text)
+        for code in (started["Code"], started["Code"].lower()):  # as typed by hand
+            status, text = await self.browser.open("/?pair=" + code)
+            self.assertEqual(status, 200)
+            self.assertIn('action="/pair"', text)
+            self.assertIn(f'<p class="code" aria-label="配对码">{started["Code"]}</p>', text)
         # The countdown gets the seconds left by the service's clock, not a time of day.
         self.assertIn(f'data-left="{int(st.APPROVAL_WINDOW) - 200}"', text)
         # The program stops polling after about five minutes: no approval after that.
         self.clock.now = start + 295
         for code, heading in [(started["Code"], "配对码已失效"), ("0123456789", "配对码已失效"),
-                              ("xyz", "配对码不对")]:
+                              ("xyz", "配对码不对"), ("0123456789a", "配对码不对"),
+                              ("012345678", "配对码不对")]:
             with self.subTest(code=code):
                 status, text = await self.browser.open("/?pair=" + code)
                 self.assertEqual(status, 404)
@@ -151,11 +166,29 @@ class Pages(ServiceCase):
                 self.assertIn(heading, text)
         self.assertIsNone(self.store.one("SELECT user_id FROM pairings")["user_id"])
 
+    async def test_a_code_approved_by_one_account_stays_theirs(self):
+        self.user("bob")
+        _, started = await self.api("POST", "device/start", {"platform": "Windows"})
+        code = started["Code"]
+        await self.browser.sign_in()
+        status, _, text = await self.browser.submit("/pair", code=code)
+        self.assertEqual(status, 200)
+        self.assertIn("几秒钟之内就会连上你的账号", text)
+        bob = Browser(self)
+        await bob.sign_in(user="bob")
+        taken = "这个配对码已经被另一个账号批准了"
+        self.assertIn(taken, (await bob.open("/?pair=" + code))[1])
+        self.assertIn(taken, (await bob.submit("/pair", code=code))[2])
+        _, polled = await self.api("POST", "device/poll", {"secret": started["Secret"]})
+        self.assertEqual(self.store.token_user(polled["Token"]), self.alice)
+
     async def test_the_make_page_adopts_and_chooses(self):
         own = publish.add_work(self.store, sprite_sheet(), "<b>小橘</b>", self.alice)
         queued = publish.add_work(self.store, sprite_sheet(), "排队的", self.alice,
                                   status="queued")
         shared = publish.add_work(self.store, sprite_sheet(), "社区猫", None)
+        unready = publish.add_work(self.store, sprite_sheet(), "没做完的猫", None,
+                                   status="queued")
         bob = self.user("bob")
         bobs = publish.add_work(self.store, sprite_sheet(), "Bob's", bob)
         token = await self.paired_token(self.alice)
@@ -166,9 +199,13 @@ class Pages(ServiceCase):
         self.assertIn("排队中", text)
         self.assertIn("社区猫", text)
         self.assertNotIn("Bob", text)
+        self.assertNotIn("没做完的猫", text)
 
-        self.assertEqual((await self.browser.submit("/adopt", id=shared))[:2], (303, "/#make"))
-        self.assertEqual((await self.browser.submit("/adopt", id=bobs))[0], 404)
+        for _ in range(2):  # adopting again, from a page left open, changes nothing
+            self.assertEqual((await self.browser.submit("/adopt", id=shared))[:2],
+                             (303, "/#make"))
+        for work in (bobs, unready):
+            self.assertEqual((await self.browser.submit("/adopt", id=work))[0], 404)
         _, me = await self.api("GET", "me", token=token)
         self.assertEqual([w["ID"] for w in me["Adopted"]], [shared])
 
@@ -184,11 +221,17 @@ class Pages(ServiceCase):
     async def test_pictures_only_for_who_may_see_them(self):
         own = publish.add_work(self.store, sprite_sheet(), "小橘", self.alice)
         bobs = publish.add_work(self.store, sprite_sheet(), "Bob's", self.user("bob"))
+        shared = publish.add_work(self.store, sprite_sheet(256, "RGB"), "社区猫", None)
         self.assertEqual((await self.browser.open("/picture/" + own))[0], 404)
+        await self.browser.open("/")  # nor does a visitor's session
+        for work in (own, shared):
+            self.assertEqual((await self.get("/picture/" + work,
+                                             headers=self.browser.sent()))[0], 404)
         await self.browser.sign_in()
-        status, headers, body = await self.get("/picture/" + own, headers=self.browser.sent())
-        self.assertEqual((status, headers["Content-Type"], body), (200, "image/png",
-                                                                   sprite_sheet()))
+        for work, png in ((own, sprite_sheet()), (shared, sprite_sheet(256, "RGB"))):
+            status, headers, body = await self.get("/picture/" + work,
+                                                   headers=self.browser.sent())
+            self.assertEqual((status, headers["Content-Type"], body), (200, "image/png", png))
         self.assertEqual((await self.browser.open("/picture/" + bobs))[0], 404)
 
     async def test_sign_out_ends_the_session(self):
@@ -197,8 +240,24 @@ class Pages(ServiceCase):
         status, location, _ = await self.browser.submit("/signout")
         self.assertEqual((status, location), (303, "/"))
         self.assertIsNone(self.store.session(cookie))
+        attributes = [a.strip().lower() for a in self.browser.set_cookies[-1].split(";")]
+        self.assertEqual(attributes[0], COOKIE.lower() + '=""')
+        self.assertIn("max-age=0", attributes)
         _, text = await self.browser.open("/")
         self.assertIn('action="/signin"', text)
+
+    async def test_sessions_end_after_their_lifetime(self):
+        visitor = Browser(self)
+        await visitor.open("/")
+        await self.browser.sign_in()
+        # A sign-in form left open for longer than a visitor's session has expired ...
+        self.clock.now += st.VISITOR_LIFETIME + 1
+        self.assertEqual((await visitor.submit("/signin", user="alice",
+                                               password="correct horse", next="/"))[0], 403)
+        # ... while a signed-in session lasts as long as its cookie.
+        self.assertIn('id="make"', (await self.browser.open("/"))[1])
+        self.clock.now += st.SESSION_LIFETIME - st.VISITOR_LIFETIME
+        self.assertIn('action="/signin"', (await self.browser.open("/"))[1])
 
     async def test_pages_carry_security_headers(self):
         _, headers, _ = await self.get("/")
