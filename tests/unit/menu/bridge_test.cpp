@@ -1,10 +1,12 @@
 // The core's half of the menu bridge: items and their ids, and what a chosen id does.
 #include <nlohmann/json.hpp>
 
+#include "cloud/art.h"
 #include "main/state.h"
 #include "menu/menu.h"
 #include "menu_fixture.h"
 #include "native/tovi.h"
+#include "render/atlas.h"
 
 using MenuBridge = MenuTest;
 
@@ -104,6 +106,32 @@ TEST_F(MenuBridge, SavedFileHoldsTheCommandsEffect) {
   team = nlohmann::json::parse(*saved());
   EXPECT_EQ(team[0]["Suit"], 1);
   EXPECT_EQ(team[0]["Sleep"], false);  // the outfit's action woke it
+}
+
+// Removing a picture pet from the menu lets its cached picture go; the main pet's stays.
+TEST_F(MenuBridge, ChosenCommandDropsCachedPicturesNoPetWears) {
+  const std::string kept = "0123456789abcdef0123456789abcdef", gone = "fedcba9876543210fedcba9876543210";
+  auto main = place(0, "toast", 1680, 864);
+  main->ID = kept;
+  main->pic = std::make_shared<Atlas>();
+  auto other = place(2, "toast", 0, 864);
+  other->ID = gone;
+  other->Title = "小团子";
+  other->pic = std::make_shared<Atlas>();
+  const std::string stale = std::string(32, 'a');  // left by a pet removed long ago
+  for (const auto& id : {kept, gone, stale}) putFile(fileOf(id), "x");
+  putFile(dir / "photo.png", "x");
+
+  open(0);
+  toviPick(idOf("多宠物配置"));  // a header runs nothing and prunes nothing
+  EXPECT_TRUE(std::filesystem::exists(fileOf(stale)));
+
+  choose(0, "移除 3 · 小团子");
+  EXPECT_EQ(roster[2], nullptr);
+  EXPECT_FALSE(std::filesystem::exists(fileOf(gone)));
+  EXPECT_FALSE(std::filesystem::exists(fileOf(stale)));
+  EXPECT_TRUE(std::filesystem::exists(fileOf(kept)));
+  EXPECT_TRUE(std::filesystem::exists(dir / "photo.png"));
 }
 
 TEST_F(MenuBridge, ToggleFlipsItsFlagAndTheNextMenuShowsIt) {

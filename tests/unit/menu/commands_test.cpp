@@ -275,6 +275,31 @@ TEST_F(MenuCommand, PerformPlaysTheActionWithItsPhrase) {
   }
 }
 
+// The lines of performing, feeding, dressing up and adding to the order are ordinary
+// ones: with speech off the pet stays quiet, yet still plays the action.
+TEST_F(MenuCommand, OrdinaryLinesStayQuietWithSpeechOffButTheActionPlays) {
+  struct Case {
+    const char* header;  // "" for a top-level item
+    const char* label;
+    int64_t action;
+  } cases[] = {
+      {"表演动作", "扭扭舞", 6},
+      {"", "投喂小饼干", 1},
+      {"换服装", "燕尾服", 5},
+      {"互动顺序", "鞠躬", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    roster = {};
+    auto p = place(0, "toast", 1680, 864);
+    p->Voice = false;
+    choose(0, c.label, c.header);
+    EXPECT_TRUE(p->text.empty());
+    EXPECT_EQ(p->action, c.action);
+    EXPECT_DOUBLE_EQ(p->started, time);
+  }
+}
+
 TEST_F(MenuCommand, OrderTogglesAppendRemoveAndKeepTheLastOne) {
   auto p = place(0, "toast", 1680, 864);
   p->Moves = {3, 1};
