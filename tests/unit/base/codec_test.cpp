@@ -25,8 +25,8 @@ TEST(Codec, Base64DecodesCanonicalText) {
 }
 
 TEST(Codec, Base64RefusesEveryOtherShape) {
-  for (const char* bad : {"Zg=", "Zg", "Z===", "====", "Zm9v\n", " Zm9v", "Zm 9v", "Zh==", "Zm9=",
-                          "-_-_", "Zg==Zg==", "Zm9v=", "Zm=v", "Zm9vYmFy\r\n", "@@@@"}) {
+  for (const char* bad : {"Zg=", "Zg", "Z===", "====", "Zm9v\n", " Zm9v", "Zm 9v", "Zh==", "ZI==",
+                          "Zm9=", "ZmC=", "-_-_", "Zg==Zg==", "Zm9v=", "Zm=v", "Zm9vYmFy\r\n", "@@@@"}) {
     EXPECT_FALSE(fromBase64(bad).has_value()) << bad;
   }
   // A 44-character key decodes to exactly 32 bytes.

@@ -33,6 +33,7 @@ TEST(JsonRead, BrokenTextInStringsReadsAsReplacementCharacters) {
       {"a high surrogate before a letter", R"("\ud83dA")", fffd + "A"},
       {"two high surrogates", R"("\ud83d\ud83d\ude00")", fffd + "\xF0\x9F\x98\x80"},
       {"a pair", R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {"the highest pair", R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF"},
       {"an escaped backslash before u", R"("\\ud800")", "\\ud800"},
       {"plain escapes", R"("\u00e9\n\"")", "\xC3\xA9\n\""},
   };

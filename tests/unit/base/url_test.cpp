@@ -22,6 +22,7 @@ TEST(Url, SplitsTheAuthorityAsTheGenericSyntaxDoes) {
       {"https://[::1]:8443/p", nullptr, "::1", "8443", "/p", nullptr},
       {"https://[2001:db8::ffff:1.2.3.4]/", nullptr, "2001:db8::ffff:1.2.3.4", nullptr, "/",
        nullptr},
+      {"https://[::ffff:255.0.10.255]/", nullptr, "::ffff:255.0.10.255", nullptr, "/", nullptr},
       {"https://a.example?x=/y@z", nullptr, "a.example", nullptr, "", "x=/y@z"},
       {"https://a.example/p?q#f", nullptr, "a.example", nullptr, "/p", "q"},
       {"https://a%2Eexample/", nullptr, "a%2Eexample", nullptr, "/", nullptr},
@@ -83,6 +84,8 @@ TEST(Url, RefusesWhatTheGenericSyntaxDoesNotAllow) {
       "https://[1::2::3]/",            // two elisions
       "https://[12345::]/",            // group of five digits
       "https://[::1.2.3.256]/",
+      "https://[::1.02.3.4]/",          // an octet with a leading zero
+      "https://[1:2:3:4::5:6:7:8]/",    // "::" standing for no group at all
       "https://[v1.x]/",               // future forms refused
       "https://[a.example]/",
       "https://\xE4.example/",         // raw non-ASCII
@@ -123,6 +126,7 @@ TEST(Url, LowerDnsNames) {
   for (int i = 0; i < 63; ++i) long253 += "abc.";
   long253 += "a";  // 253 characters
   EXPECT_TRUE(isLowerDnsName(long253));
+  EXPECT_FALSE(isLowerDnsName(long253 + "b"));
   EXPECT_FALSE(isLowerDnsName(long253 + "bc"));
 }
 

@@ -24,6 +24,8 @@ TEST(Utf8, FixKeepsWellFormedTextAndReplacesEachBrokenRun) {
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},              // above U+10FFFF
       {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},                     // U+10FFFF itself
       {"\xF0\x9F\x90", fffd},                                       // four bytes, one missing
+      {"\xC2\x80\xDF\xBF", "\xC2\x80\xDF\xBF"},                     // U+0080 and U+07FF
+      {"\xE0\xA0\x80\xEF\xBF\xBF", "\xE0\xA0\x80\xEF\xBF\xBF"},     // U+0800 and U+FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(fixUtf8(c.in), c.want) << testing::PrintToString(c.in);
 }
@@ -36,6 +38,8 @@ TEST(Utf8, Utf16ConvertsPairsAndReplacesLoneSurrogates) {
       {u"", ""},
       {u"a\u00e9\u4e2d", "a\xC3\xA9中"},
       {u"\U0001F436", "\xF0\x9F\x90\xB6"},
+      {u"\u007f\u0080\u07ff\u0800\uffff", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {std::u16string{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},  // the highest pair
       {std::u16string{0xD83D, u'x'}, fffd + "x"},  // high surrogate without its pair
       {std::u16string{0xDC36}, fffd},              // low surrogate alone
       {std::u16string{u'a', 0xD83D}, "a" + fffd},  // high surrogate at the end
