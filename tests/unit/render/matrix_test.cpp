@@ -26,10 +26,14 @@ TEST(Matrix, RotationsByZeroAreTheIdentity) {
 }
 
 TEST(Matrix, RotationsStoreSineAndCosineRoundedOnceFromDouble) {
+  // Angles of the pose; the cosines of 1.97, 2.04 and 3/2 pi come out one bit apart
+  // when taken from the angle rounded to single precision.
+  for (const double angle : {0.45, 1.97, 2.04, 1.5 * std::acos(-1.0)}) {
+    const float s = static_cast<float>(std::sin(angle)), c = static_cast<float>(std::cos(angle));
+    EXPECT_EQ(rz(angle).m, (std::array<float, 12>{c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0})) << angle;
+    EXPECT_EQ(ry(angle).m, (std::array<float, 12>{c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0})) << angle;
+  }
   const double a = 0.45;
-  const float s = static_cast<float>(std::sin(a)), c = static_cast<float>(std::cos(a));
-  EXPECT_EQ(rz(a).m, (std::array<float, 12>{c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0}));
-  EXPECT_EQ(ry(a).m, (std::array<float, 12>{c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0}));
   // The joint table's ear at rest: rows (0.900447, -0.434966, 0), (0.434966, 0.900447, 0).
   EXPECT_NEAR(rz(a)[0], 0.900447, 5e-7);
   EXPECT_NEAR(rz(a)[1], -0.434966, 5e-7);

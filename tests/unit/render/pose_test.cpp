@@ -154,6 +154,33 @@ TEST_F(PoseTest, TheEdgeTurnsThePetUnlessItIsHeld) {
   }
 }
 
+// Lift moves the pet toward its head and shift along its own x axis, whichever edge it
+// walks on: a wiggle dance (shift 0.0235) while walking (lift 0.024 + 0.0235).
+TEST_F(PoseTest, LiftAndShiftFollowTheEdge) {
+  struct Case {
+    int64_t edge;
+    int64_t cx, cy;  // 336 / 224: trunc(224 * lift) = 10, trunc(224 * shift) = 5
+  };
+  const std::vector<Case> cases = {
+      {0, 168 + 5, 168 - 10},   // shift to the right, lift up
+      {1, 168 + 10, 168 + 5},   // head at the right border: shift down the screen
+      {2, 168 - 5, 168 + 10},   // upside down: shift to the left
+      {3, 168 - 10, 168 - 5},
+  };
+  const double t = pi / 18 + 2 * pi / 9 * 3;  // sin(9t) = 1
+  for (const auto& c : cases) {
+    PetRef p = pet("toast");
+    p->Edge = c.edge;
+    p->walking = true;
+    acting(*p, 6, 0.1, t);
+    const Pose q = pose(*p, 336, 224, t);
+    ASSERT_NEAR(q.shift, 0.08 * std::sin(0.1 * pi) * std::sin(0.4 * pi), 1e-12);
+    ASSERT_NEAR(q.lift, 0.024 + q.shift, 1e-12);
+    EXPECT_EQ(q.cx, c.cx) << "edge " << c.edge;
+    EXPECT_EQ(q.cy, c.cy) << "edge " << c.edge;
+  }
+}
+
 TEST_F(PoseTest, ASleepingPetIsDrawnSleepingWhateverItsAction) {
   PetRef p = pet("toast");
   p->Sleep = true;
@@ -261,6 +288,16 @@ TEST_F(PoseTest, ATuningChangeRecoloursExactlyTheCoatParts) {
         EXPECT_GT(coat, 0u);
       }
     }
+}
+
+TEST_F(PoseTest, TheBuiltInTuningsInSpeciesOrder) {
+  const std::vector<tuning> builtIn = {
+      {"toast", 0xF69B45, 0x35BAA0, 0.095, 0.15, 0.042},
+      {"mochi", 0xFFEEE0, 0xAC91F2, -0.09, 0.11, 0.092},
+      {"mint", 0x8A9EAB, 0xFF7157, 0.045, 0.18, 0.038},
+  };
+  EXPECT_EQ(baseTunings, builtIn);
+  for (size_t i = 0; i < builtIn.size(); ++i) EXPECT_EQ(builtIn[i].ID, petIds[i]);
 }
 
 TEST_F(PoseTest, APetThatIsNotBuiltInIsDrawnAsToastInItsFirstOutfit) {

@@ -92,20 +92,25 @@ TEST(RigDecode, AnythingButOneRigDocumentIsRig) {
       gzip(models(27, "null")),
       gzip("{\"mesh\":[],\"models\":{}}"),
       gzip(withNodes("[]")),                        // a node that is not an object
-      gzip(withNodes("{\"p\":1.5}")),                // an integer field holding a fraction
-      gzip(withNodes("{\"c\":\"red\"}")),
-      gzip(withNodes("{\"d\":1}")),
-      gzip(withNodes("{\"p\":9223372036854775808}")),  // beyond 64 bits
-      gzip(withNodes("{\"m\":[1,2,3,4,5,6,7,8,9,10,11]}")),
-      gzip(withNodes("{\"m\":[1,2,3,4,5,6,7,8,9,10,11,12,13]}")),
-      gzip(withNodes("{\"m\":[1,2,3,4,5,6,7,8,9,10,11,\"12\"]}")),
-      gzip(withNodes("{\"m\":[1,2,3,4,5,6,7,8,9,10,11,1e39]}")),  // no such float
+      // Each node below would be drawable (no geometry) but for the one field.
+      gzip(withNodes("{\"g\":-1,\"p\":1.5}")),  // an integer field holding a fraction
+      gzip(withNodes("{\"g\":-1,\"c\":\"red\"}")),
+      gzip(withNodes("{\"g\":-1,\"d\":1}")),
+      gzip(withNodes("{\"g\":-1,\"p\":true}")),  // a flag in an integer field
+      gzip(withNodes("{\"g\":-1,\"p\":9223372036854775808}")),  // beyond 64 bits
+      gzip(withNodes("{\"g\":-1,\"m\":[1,2,3,4,5,6,7,8,9,10,11]}")),
+      gzip(withNodes("{\"g\":-1,\"m\":[1,2,3,4,5,6,7,8,9,10,11,12,13]}")),
+      gzip(withNodes("{\"g\":-1,\"m\":[1,2,3,4,5,6,7,8,9,10,11,\"12\"]}")),
+      gzip(withNodes("{\"g\":-1,\"m\":[1,2,3,4,5,6,7,8,9,10,11,1e39]}")),  // no such float
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     auto r = decodeRig(cases[i]);
     ASSERT_FALSE(r) << "case " << i;
     EXPECT_EQ(r.error(), "rig") << "case " << i;
   }
+  // The same node with every field of the right type is accepted.
+  EXPECT_TRUE(
+      decodeText(withNodes("{\"g\":-1,\"p\":1,\"c\":7,\"d\":true,\"m\":[1,2,3,4,5,6,7,8,9,10,11,12]}")));
 }
 
 TEST(RigDecode, OnlyTheFirstValueOfTheTextIsRead) {
@@ -213,6 +218,7 @@ TEST(RigDecode, RefusesWhatTheRendererCannotDraw) {
       {"an offset below -1", withNodes("{\"g\":-2}", twoBlocks)},
       {"an offset into an empty mesh", withNodes("{}")},
       {"a vertex number past the block", withNodes(node8, "[3,3,0,0,0,0,0,1,1,0,0,0,0,1,0,1,0,0,0,1,0,1,60000]")},
+      {"the vertex number of the block's size", withNodes(node8, "[1,0,0,0,0,0,0,1, 3,3,0,0,0,0,0,1,1,0,0,0,0,1,0,1,0,0,0,1,0,1,3]")},
       {"a negative vertex number", withNodes(node8, "[1,0,0,0,0,0,0,1, 3,3,0,0,0,0,0,1,1,0,0,0,0,1,0,1,0,0,0,1,0,-1,2]")},
       {"a fractional vertex number", withNodes(node8, "[1,0,0,0,0,0,0,1, 3,3,0,0,0,0,0,1,1,0,0,0,0,1,0,1,0,0,0,1,0,1.5,2]")},
       {"an index count past the block", withNodes("{\"g\":0}", "[3,300,0,0,0,0,0,1,1,0,0,0,0,1,0,1,0,0,0,1,0,1,2]")},
@@ -242,6 +248,9 @@ TEST(RigDecode, StopsInflatingPastEightMebibytes) {
   doc.append(64 << 20, ' ');
   const auto packed = gzip(doc);
   EXPECT_EQ(decodeRig(packed).error(), "rig");
+  std::string over = models(27);
+  over.append(9 << 20, ' ');
+  EXPECT_EQ(decodeRig(gzip(over)).error(), "rig");
   std::string fits = models(27);
   fits.append(7 << 20, ' ');
   EXPECT_TRUE(decodeRig(gzip(fits)));
