@@ -56,6 +56,11 @@ TEST(Atlas, ConvertsEveryColourTypeToPremultipliedBgra) {
   small.palette = {9, 9, 9, 10, 200, 30};
   PngLayout keyed = uniform(128, 128, 2, 8, {1, 2, 3});
   keyed.alphas = {0, 1, 0, 2, 0, 3};  // tRNS colour key: this very colour is transparent
+  PngLayout greyKeyed = uniform(128, 128, 0, 8, {77});
+  greyKeyed.alphas = {0, 77};
+  PngLayout full = uniform(128, 128, 3, 8, {255});  // the last of 256 entries
+  full.palette.assign(256 * 3, 0);
+  full.palette[255 * 3] = 60, full.palette[255 * 3 + 1] = 70, full.palette[255 * 3 + 2] = 80;
   const Case cases[] = {
       {"grey 8", uniform(128, 128, 0, 8, {200}), {200, 200, 200, 255}},
       {"grey 16", uniform(128, 128, 0, 16, {200, 99}), {200, 200, 200, 255}},
@@ -69,6 +74,10 @@ TEST(Atlas, ConvertsEveryColourTypeToPremultipliedBgra) {
       {"palette with alpha", palette, {20, 0, 128, 128}},
       {"palette 4-bit", small, {30, 200, 10, 255}},
       {"rgb colour key", keyed, {0, 0, 0, 0}},
+      {"grey colour key", greyKeyed, {0, 0, 0, 0}},
+      {"palette of 256 entries", full, {80, 70, 60, 255}},
+      // Rows of 260 bits: the last byte holds one pixel and four bits of padding.
+      {"grey 2 at 130 across", uniform(130, 130, 0, 2, {0xFF}), {255, 255, 255, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -183,6 +183,9 @@ TEST_F(BlitTest, MatchesThePlainFormulaByteForByte) {
       {1, 1, 0, 0, 0, 1, 0, 0, 1},                  {3, 2, 1, 1, 3, 1, 0.5f, 0, 1},
       {257, 171, 128, 128, 1, 3e38f, 3e38f, -3e38f, 1e-30f},
       {130, 64, 65, 65, 2, 0, 40.0f, -0.001f, 0},
+      // Mirrored, the cell's first column at sheet position -0.57 on the last pixel of a
+      // row, past the last group of four.
+      {449, 224, 335, 224, 0, -1, 0, 0, 1},
       // Centres at the ends of the 32-bit range, far enough that the offsets overflow an
       // integer; tiny coefficients still bring the cell onto the frame.
       {66, 32, INT32_MAX, INT32_MIN, 3, 1, 0, 0, 1},
