@@ -112,6 +112,88 @@ TEST_F(Pairing, CodeStaysUpSeventeenSecondsUntilCancelled) {
   EXPECT_TRUE(has("连接网页账号"));
 }
 
+// The service holds each poll until the test opens the gate, so that the test can act
+// while the answer is on its way.
+std::atomic<bool> polled = false;
+void holdPolls() {
+  polled = false;
+  gate = false;
+  auto service = fake.onHTTPS;
+  fake.onHTTPS = [service](const std::string& url, const std::string& token,
+                           const std::string& body, std::string& reply) {
+    if (url.ends_with("/device/poll")) {
+      polled = true;
+      while (!gate) std::this_thread::yield();
+    }
+    return service(url, token, body, reply);
+  };
+}
+
+TEST_F(Pairing, ItsMessagesShowWhateverTheVoiceSetting) {
+  other->Voice = false;
+  serve("device/start", {200, R"({"Code": "ABCDEFGHIJ", "Secret": "s"})"});
+  pair(other);
+  runTasks();
+  EXPECT_EQ(other->text, "授权未完成，请重试");
+
+  startReply(R"({"Code": "ABCDEF0123", "Secret": "s"})");
+  serve("device/poll", {200, R"({"Token": "tok-1"})"});
+  holdPolls();
+  std::string shown;
+  onDrain = [&] {
+    if (polled && !gate) {
+      shown = other->text;
+      gate = true;
+    }
+  };
+  pair(other);
+  runTasks(1);
+  EXPECT_EQ(shown, "请核对：ABCDEF0123");
+  EXPECT_EQ(other->text, "已连接绒绒湾");
+  EXPECT_EQ(sessionToken, "tok-1");
+
+  roster[0]->Voice = false;
+  choose(0, "退出账号");
+  EXPECT_EQ(roster[0]->text, "账号已断开");
+}
+
+TEST_F(Pairing, ATokenArrivingAfterACancelIsDropped) {
+  startReply(R"({"Code": "ABCDEF0123", "Secret": "s"})");
+  serve("device/poll", {200, R"({"Token": "late"})"});
+  holdPolls();
+  // The user cancels while the approving poll is on its way.
+  onDrain = [&] {
+    if (polled && !gate) {
+      choose(1, "取消网页授权");
+      gate = true;
+    }
+  };
+  pair(other);
+  runTasks(1);
+  EXPECT_EQ(calls("device/poll").size(), 1u);
+  EXPECT_EQ(sessionToken, "");
+  EXPECT_FALSE(fake.token);
+  EXPECT_FALSE(pairingActive);
+  EXPECT_NE(other->text, "已连接绒绒湾");
+  EXPECT_TRUE(tasks.empty());  // no sync, no refresh
+}
+
+TEST_F(Pairing, SigningOutMeanwhileVoidsThePairing) {
+  startReply(R"({"Code": "ABCDEF0123", "Secret": "s"})");
+  serve("device/poll", {200, R"({"Token": "late"})"});
+  pair(other);
+  logout(false);
+  EXPECT_FALSE(pairingActive);
+  runTasks();
+  // Its code, its poll and its closing step all find a newer session.
+  EXPECT_TRUE(fake.opened.empty());
+  EXPECT_TRUE(calls("device/poll").empty());
+  EXPECT_EQ(sessionToken, "");
+  EXPECT_EQ(other->text, "");
+  open(1);
+  EXPECT_TRUE(has("连接网页账号"));
+}
+
 TEST_F(Pairing, StartingTwiceRunsOnePairing) {
   pair(other);
   pair(main);
@@ -231,7 +313,10 @@ TEST_F(SignOut, TakesCustomPetsOffAndTellsTheService) {
 }
 
 TEST_F(SignOut, RevokedTokenSignsOutWithoutALogoutCall) {
+  Work w = addWork("0123456789abcdef0123456789abcdef", "阿橘");
   place(0, "toast", 0, 0);
+  wear(2, w);
+  std::ofstream(fileOf(w.id), std::ios::binary) << w.png;
   signIn("tok");
   serve("me", {401, ""});
   refresh(false);
@@ -240,6 +325,11 @@ TEST_F(SignOut, RevokedTokenSignsOutWithoutALogoutCall) {
   EXPECT_EQ(roster[0]->text, "账号已断开");
   EXPECT_TRUE(calls("logout").empty());
   EXPECT_TRUE(tasks.empty());
+  // The custom pet is gone from the desktop, the saved roster and the cache.
+  EXPECT_FALSE(roster[2]);
+  ASSERT_TRUE(saved());
+  EXPECT_EQ(saved()->find(w.id), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(fileOf(w.id)));
 }
 
 struct Start : CloudTest {};
@@ -273,6 +363,25 @@ TEST_F(Start, WithoutATokenOnlyTheCatalogueTheUpdateCheckAndThePeriodicTaskStart
   EXPECT_TRUE(calls("me").empty());
   EXPECT_FALSE(updateBusy);
   EXPECT_EQ(roster[0]->text, "");  // the automatic check that fails says nothing
+}
+
+// The periodic task never ends by itself: its third sleep ends it here.
+struct EndOfTask {};
+void sleepTwoTurns(double seconds) {
+  CloudTest::sleeps.push_back(seconds);
+  if (CloudTest::sleeps.size() == 3) throw EndOfTask{};
+}
+
+TEST_F(Start, ThePeriodicTaskSleepsThreeAndAHalfSecondsBeforeEachTurn) {
+  place(0, "toast", 0, 0);
+  signIn("tok");
+  setSleeper(sleepTwoTurns);
+  startPeriodic();
+  ASSERT_EQ(tasks.size(), 1u);
+  std::function<void()> task = nextTask();
+  EXPECT_THROW(task(), EndOfTask);
+  EXPECT_EQ(sleeps, (std::vector<double>{3.5, 3.5, 3.5}));
+  EXPECT_EQ(uiQueue().size(), 2u);  // turns 1 and 2 each posted a sync
 }
 
 TEST_F(Start, PeriodicTurnsSyncRefreshCatalogueAndUpdateCheckOnTheirSchedule) {
