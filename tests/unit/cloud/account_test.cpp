@@ -1,9 +1,11 @@
 #include <filesystem>
+#include <fstream>
 
 #include "cloud/account.h"
 #include "cloud/art.h"
 #include "base/files.h"
 #include "cloud/cloud.h"
+#include "cloud/pairing.h"
 #include "render/atlas.h"
 #include "cloud/state.h"
 #include "cloud_fixture.h"
@@ -14,6 +16,7 @@ namespace {
 const std::string idA = "0123456789abcdef0123456789abcdef";
 const std::string idB = "fedcba9876543210fedcba9876543210";
 const std::string idC = "00112233445566778899AABBCCDDEEFF";
+const std::string idD = "99999999999999999999999999999999";
 
 Json job(const std::string& id, const std::string& name, const std::string& status = "ready") {
   return {{"id", id}, {"name", name}, {"status", status}};
@@ -60,6 +63,7 @@ TEST_F(Refresh, OffersOnlyReadyWorksFromBothLists) {
 }
 
 TEST_F(Refresh, AnnouncesFailureAndAnEmptyAccount) {
+  roster[0]->Voice = false;  // the reports show whatever the voice setting
   serve("me", {500, ""});
   refresh(true);
   runTasks();
@@ -87,6 +91,7 @@ TEST_F(Refresh, VanishedWorksLeaveTheDesktopButNeverTheMainPet) {
   wear(0, main);
   wear(2, adopted, true);
   wear(3, own);
+  for (const Work& w : {main, adopted, own}) std::ofstream(fileOf(w.id), std::ios::binary) << w.png;
   serveMe(Json::array(), Json::array());
   refresh(false);
   runTasks();
@@ -95,12 +100,22 @@ TEST_F(Refresh, VanishedWorksLeaveTheDesktopButNeverTheMainPet) {
   EXPECT_FALSE(roster[3]);
   EXPECT_EQ(fake.hides, (std::vector<int32_t>{2, 3}));
   EXPECT_TRUE(calls("art/" + idC).empty());
+  // The roster is saved without them and their cached pictures are deleted.
+  ASSERT_TRUE(saved());
+  EXPECT_NE(saved()->find(idA), std::string::npos);
+  EXPECT_EQ(saved()->find(idB), std::string::npos);
+  EXPECT_EQ(saved()->find(idC), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(fileOf(idA)));
+  EXPECT_FALSE(std::filesystem::exists(fileOf(idB)));
+  EXPECT_FALSE(std::filesystem::exists(fileOf(idC)));
 }
 
 TEST_F(Refresh, LongJobListsAskBeforeRemovingOwnWorks) {
+  Work main = addWork(idD, "主宠");
   Work adopted = addWork(idB, "领养");
   Work gone = addWork(idC, "已删除");
   Work kept = addWork("abcdefabcdefabcdefabcdefabcdef01", "还在");
+  wear(0, main);
   wear(1, adopted, true);
   wear(2, gone);
   wear(3, kept);
@@ -117,6 +132,8 @@ TEST_F(Refresh, LongJobListsAskBeforeRemovingOwnWorks) {
   EXPECT_EQ(calls("art/" + idC)[0].token, "tok");
   EXPECT_EQ(calls("art/" + kept.id).size(), 1u);
   EXPECT_TRUE(calls("art/" + idB).empty());
+  EXPECT_TRUE(calls("art/" + idD).empty());  // the main pet is never in question
+  EXPECT_EQ(roster[0]->ID, idD);
 
   // With 59 entries an own work is removed at once.
   many.erase(many.begin());
@@ -143,9 +160,34 @@ TEST_F(Refresh, CheckOldKeepsThePetOnAnythingButA404) {
   checkOld(2, idC, "old");
   runTasks();
   EXPECT_EQ(roster[2], p);
+  // Nor does one for a slot that meanwhile holds another pet.
+  checkOld(2, idC, "tok");
+  PetRef other = place(2, "mint", 0, 0);
+  runTasks();
+  EXPECT_EQ(roster[2], other);
+
+  wear(2, w);
+  std::ofstream(fileOf(idC), std::ios::binary) << w.png;
   checkOld(2, idC, "tok");
   runTasks();
   EXPECT_FALSE(roster[2]);
+  ASSERT_TRUE(saved());
+  EXPECT_EQ(saved()->find(idC), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(fileOf(idC)));
+}
+
+TEST_F(Refresh, AResultForAnEarlierSessionIsDroppedButFreesTheNextRefresh) {
+  serveMe(Json::array({job(idA, "阿橘")}), Json::array());
+  refresh(false);
+  logout(false);
+  signIn("tok2");
+  runTasks();
+  EXPECT_TRUE(cloudJobs.empty());
+  refresh(false);
+  ASSERT_EQ(tasks.size(), 1u);
+  runTasks();
+  ASSERT_EQ(cloudJobs.size(), 1u);
+  EXPECT_EQ(calls("me").back().token, "tok2");
 }
 
 struct Sync : CloudTest {
@@ -216,6 +258,40 @@ TEST_F(Sync, CustomChoiceIsRetriedUntilItsPictureArrives) {
   EXPECT_EQ(syncRev, 7);
   EXPECT_EQ(readFile(fileOf(idA)), w.png);
   EXPECT_EQ(calls("me").size(), 1u);  // a refresh follows the change
+}
+
+TEST_F(Sync, DownloadsOnlyAChoiceItIsAboutToWear) {
+  Work w = addWork(idA, "阿橘");
+  syncRev = 7;
+  serveSync(idA, 7);  // a revision already applied
+  syncActive();
+  syncActive();  // one sync at a time
+  EXPECT_EQ(tasks.size(), 1u);
+  runTasks();
+  EXPECT_EQ(roster[0]->ID, "toast");
+
+  wear(0, w);
+  serveSync(idA, 8);  // the main pet already wears the choice
+  syncActive();
+  runTasks();
+  EXPECT_EQ(syncRev, 8);
+  EXPECT_TRUE(calls("art/" + idA).empty());
+  EXPECT_TRUE(calls(w.url).empty());
+}
+
+TEST_F(Sync, OnlyTheLatestLocalSwitchIsReported) {
+  serve("select", {500, ""});
+  choose(0, "糯米 · 垂耳兔", "切换桌宠");
+  choose(0, "薄荷 · 小狸猫", "切换桌宠");
+  ASSERT_EQ(tasks.size(), 2u);
+  roster[0]->text.clear();
+  runTasks(1);  // failed, but a newer choice was made meanwhile
+  EXPECT_EQ(roster[0]->text, "");
+  serve("select", {200, "{}"});
+  runTasks(1);
+  EXPECT_EQ(roster[0]->text, "");
+  EXPECT_EQ(calls("select").back().body, R"({"id":"mint"})");
+  EXPECT_EQ(tasks.size(), 1u);  // the sync that takes over the new revision
 }
 
 TEST_F(Sync, LocalSwitchVoidsTheSyncInFlightAndReachesTheService) {
