@@ -7,6 +7,7 @@
 #include "cloud/pairing.h"
 #include "cloud/state.h"
 #include "cloud_fixture.h"
+#include "main/state.h"
 #include "main/team.h"
 #include "render/atlas.h"
 
@@ -118,6 +119,8 @@ TEST_F(Art, CachedPictureBringsTheCustomPetBackUnlessAltered) {
   EXPECT_TRUE(roster[0]);
 
   EXPECT_FALSE(cachePic(idB, w.sha));  // no file
+  // A built-in id never takes a cached picture, even a good one under its name.
+  std::ofstream(dir / "art-toast.png", std::ios::binary) << w.png;
   EXPECT_FALSE(cachePic("toast", w.sha));
 }
 
@@ -140,6 +143,11 @@ TEST_F(Art, PruneDeletesOnlyCachedPicturesNoPetWears) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 
   roster[2] = nullptr;
+  // The headless modes leave the data directory alone.
+  headless = true;
+  prune();
+  EXPECT_TRUE(std::filesystem::exists(fileOf(idA)));
+  headless = false;
   prune();
   EXPECT_FALSE(std::filesystem::exists(fileOf(idA)));
 }
@@ -172,6 +180,7 @@ TEST_F(Extra, ListedWorkBecomesAPicturePet) {
 }
 
 TEST_F(Extra, BusyOrFullRefusesAndFailureIsSaid) {
+  roster[0]->Voice = false;  // the reports show whatever the voice setting
   addWork(idA, "阿橘");
   Job job{idA, "阿橘", "ready", false};
   cloudJobs = {job};
@@ -212,6 +221,15 @@ TEST_F(Extra, DownloadEndingAfterSignOutOrUnlistingIsDropped) {
   runTasks();
   EXPECT_FALSE(roster[1]);
   EXPECT_EQ(roster[0]->text, "账号已断开");  // nothing new was said
+
+  // Signed in again, with the work listed again: the old download is still dropped.
+  extra(job);
+  logout(false);
+  signIn("tok2");
+  cloudJobs = {job};
+  runTasks();
+  EXPECT_FALSE(roster[1]);
+  EXPECT_FALSE(std::filesystem::exists(fileOf(idA)));
 }
 
 }  // namespace

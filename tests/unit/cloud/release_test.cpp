@@ -78,6 +78,13 @@ TEST(Release, ABuildThatIsNotPositiveFailsEvenWhenSigned) {
   }
 }
 
+TEST(Release, ASignedHashThatIsNotSixtyFourCharactersFails) {
+  for (const std::string& hash : {sha.substr(0, 63), sha + "0", std::string()}) {
+    release r = signedRelease(rfcKeys[0], 2, hash);
+    EXPECT_FALSE(r.valid(rfcKeys[0].publicKey)) << hash.size();
+  }
+}
+
 TEST(Release, KeysMatchWithoutRegardToCaseAndTypesAreStrict) {
   release signedOne = signedRelease(rfcKeys[0], 2, sha);
   release r;
