@@ -12,7 +12,9 @@ struct SizeCase {
 };
 
 TEST_F(ShellTest, WindowAndBitmapFollowThePetSize) {
-  const SizeCase cases[] = {{96, 144, 300, 224}, {320, 480, 480, 480}, {176, 264, 300, 304}};
+  // The last step keeps the width of 300 and only lowers the window.
+  const SizeCase cases[] = {
+      {96, 144, 300, 224}, {320, 480, 480, 480}, {176, 264, 300, 304}, {96, 144, 300, 224}};
   for (const SizeCase& c : cases) {
     show(0, 400, 300, c.size);
     const petWindow& e = petWindows[0];
@@ -184,6 +186,54 @@ TEST_F(ShellTest, BubbleShowsTheTextInInkOnWhite) {
   EXPECT_GT(ink, 50);  // the outline and the glyphs
 }
 
+// Inside a 2-pixel outline the text keeps 13 pixels of margin on either side (give or
+// take its glyphs' bearings) and sits in the middle of the bubble's height. It is drawn
+// as plain text, so "&" is shown rather than taken as a prefix mark, and in ink, so no
+// pixel inside the outline stays transparent.
+TEST_F(ShellTest, BubbleTextIsCentredInsideItsOutline) {
+  bubbleFont = createBubbleFont();
+  const int32_t top = 16, bottom = 16 + 33, middle = (top + bottom) / 2;
+  for (const char* text : {"你好", "Tom & Jerry", "&&&&&&&&&&"}) {
+    SCOPED_TRACE(text);
+    show(0, 500, 300, 176, text);
+    const petWindow& e = petWindows[0];
+    auto colour = [&](int32_t x, int32_t y) {
+      const uint8_t* p = e.bits + (int64_t{y} * e.width + x) * 4;
+      return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    };
+    const uint32_t white = 0xFFFFFF, ink = 77 | 43 << 8 | 30 << 16;
+    const auto [first, last] = opaqueSpan(0, middle);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(colour(first, middle), ink);
+    EXPECT_EQ(colour(first + 1, middle), ink);
+    EXPECT_EQ(colour(first + 2, middle), white);
+    EXPECT_EQ(colour(last, middle), ink);
+    EXPECT_EQ(colour(last - 1, middle), ink);
+    EXPECT_EQ(colour(last - 2, middle), white);
+    for (int32_t y = top + 1; y < bottom - 1; ++y) {
+      const auto [from, to] = opaqueSpan(0, y);
+      for (int32_t x = from; x <= to; ++x) ASSERT_EQ(alphaAt(0, x, y), 255) << x << "," << y;
+    }
+    // The text's columns, from rows clear of the rounded corners, and its rows, from
+    // columns clear of them.
+    int32_t left = e.width, right = -1, high = e.height, low = -1;
+    for (int32_t y = top + 8; y <= bottom - 8; ++y)
+      for (int32_t x = first + 4; x <= last - 4; ++x)
+        if (colour(x, y) != white) left = std::min(left, x), right = std::max(right, x);
+    for (int32_t y = top + 1; y <= bottom - 3; ++y)
+      for (int32_t x = first + 12; x <= last - 12; ++x)
+        if (colour(x, y) != white) high = std::min(high, y), low = std::max(low, y);
+    ASSERT_GE(right, 0);
+    EXPECT_GE(left - first, 10);
+    EXPECT_LE(left - first, 17);
+    EXPECT_GE(last - right, 10);
+    EXPECT_LE(last - right, 17);
+    EXPECT_NEAR((high + low) / 2.0, (top + bottom) / 2.0, 3.0);
+  }
+  DeleteObject(bubbleFont);
+  bubbleFont = nullptr;
+}
+
 TEST_F(ShellTest, BubbleGoesBelowWhenAsked) {
   show(0, 500, 30, 96, "在下面", 0, 1);
   const int32_t top = 224 - 50;
@@ -224,27 +274,39 @@ TEST_F(ShellTest, BubbleIsClampedInsideTheWorkArea) {
 
 // A bubble drawn again for the same text over the same pixels is copied from the last
 // drawing: each frame of a sequence matches the same frame drawn anew in a fresh window,
-// also when the text, the side or the pixels under the bubble change.
+// also when the text, the side, the pixels under the bubble, the window's place or the
+// work area that the bubble is kept inside change.
 TEST_F(ShellTest, RepeatedBubbleMatchesOneDrawnAnew) {
+  // What lies under the bubble: nothing, an opaque image, or a half-transparent one,
+  // whose pixels around the bubble's box the opacity pass makes opaque.
+  enum Under { clear, opaque, half };
   struct Step {
-    bool opaque;  // a frame that reaches under the bubble, or a transparent one
+    Under under;
     const char* text;
     int32_t below;
+    int32_t x = 400;         // the pet's place; the window is 300 wide, 62 to its left
+    int32_t right = 1280;    // the work area's right edge
   };
-  const Step steps[] = {{false, "你好", 0}, {false, "你好", 0}, {true, "你好", 0},
-                        {true, "你好", 0},  {true, "再见", 0},  {true, "再见", 1},
-                        {true, "再见", 1},  {false, "再见", 1}, {false, "你好", 0}};
+  const Step steps[] = {{clear, "你好", 0},  {clear, "你好", 0},  {opaque, "你好", 0},
+                        {opaque, "你好", 0}, {opaque, "再见", 0}, {opaque, "再见", 1},
+                        {opaque, "再见", 1}, {clear, "再见", 1},  {clear, "你好", 0},
+                        {half, "你好", 0},   {half, "你好", 0},   {opaque, "你好", 0},
+                        // The bubble kept 3 pixels inside a nearer right edge...
+                        {opaque, "你好", 0, 400, 500}, {opaque, "你好", 0, 400, 500},
+                        // ...and moved with its window while it is held there.
+                        {opaque, "你好", 0, 360, 500}, {opaque, "你好", 0, 360, 500}};
   bubbleFont = createBubbleFont();
   const int32_t size = 176, side = 264, src = 528;
-  const auto opaque = frameOf(src, 40, 80, 120, 255);
-  const auto clear = frameOf(src, 0, 0, 0, 0);
+  const std::vector<uint8_t> frames[] = {frameOf(src, 0, 0, 0, 0), frameOf(src, 40, 80, 120, 255),
+                                         frameOf(src, 30, 40, 50, 128)};
   std::vector<uint32_t> previous;
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Step& s = steps[i];
-    const uint8_t* frame = s.opaque ? opaque.data() : clear.data();
-    toviShow(0, 400, 300, size, side, src, 0, frame, s.text, s.below);
+    const uint8_t* frame = frames[s.under].data();
+    workArea = RECT{0, 0, s.right, 800};
+    toviShow(0, s.x, 300, size, side, src, 0, frame, s.text, s.below);
     toviHide(1);
-    toviShow(1, 400, 300, size, side, src, 0, frame, s.text, s.below);
+    toviShow(1, s.x, 300, size, side, src, 0, frame, s.text, s.below);
     const petWindow& kept = petWindows[0];
     const petWindow& fresh = petWindows[1];
     ASSERT_EQ(kept.width, fresh.width);
@@ -257,9 +319,12 @@ TEST_F(ShellTest, RepeatedBubbleMatchesOneDrawnAnew) {
     EXPECT_EQ(differ, 0u) << "step " << i;
     // Each change of the step changes the picture, so a stale copy would show.
     const std::vector<uint32_t> now(a, a + n);
-    if (i > 0 && (s.opaque != steps[i - 1].opaque || std::strcmp(s.text, steps[i - 1].text) ||
-                  s.below != steps[i - 1].below)) {
-      EXPECT_NE(now, previous) << "step " << i;
+    if (i > 0) {
+      const Step& p = steps[i - 1];
+      if (s.under != p.under || std::strcmp(s.text, p.text) || s.below != p.below ||
+          s.x != p.x || s.right != p.right) {
+        EXPECT_NE(now, previous) << "step " << i;
+      }
     }
     previous = now;
   }
