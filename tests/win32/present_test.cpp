@@ -13,12 +13,17 @@ struct Push {
   RECT dirty;
   POINT at;
   SIZE extent;
+  HDC source;
+  POINT from;
+  BLENDFUNCTION blend;
+  DWORD flags;
 };
 std::vector<Push> pushes;
 bool failPushes = false;
 
 BOOL WINAPI recordPush(HWND window, const UPDATELAYEREDWINDOWINFO* info) {
-  pushes.push_back({*info->prcDirty, *info->pptDst, *info->psize});
+  pushes.push_back({*info->prcDirty, *info->pptDst, *info->psize, info->hdcSrc, *info->pptSrc,
+                    *info->pblend, info->dwFlags});
   if (failPushes) return FALSE;
   return UpdateLayeredWindowIndirect(window, info);
 }
@@ -78,6 +83,31 @@ TEST_F(PresentTest, PushesOnlyWhatChangedAndNothingForTheSameFrame) {
   ASSERT_EQ(pushes.size(), 3u);
   EXPECT_TRUE(same(pushes[2].dirty, whole));
   EXPECT_EQ(pushes[2].at.x, 410 - (300 - size) / 2);
+
+  // Every push is the bitmap from its corner, blended by its own per-pixel alpha.
+  for (const Push& p : pushes) {
+    EXPECT_EQ(p.source, petWindows[0].memDC);
+    EXPECT_EQ(p.from.x | p.from.y, 0);
+    EXPECT_EQ(p.blend.BlendOp, AC_SRC_OVER);
+    EXPECT_EQ(p.blend.BlendFlags, 0);
+    EXPECT_EQ(p.blend.SourceConstantAlpha, 255);
+    EXPECT_EQ(p.blend.AlphaFormat, AC_SRC_ALPHA);
+    EXPECT_EQ(p.flags, DWORD(ULW_ALPHA));
+  }
+}
+
+// A pet of Size 320 fills its 480 x 480 window: a change in the first and the last
+// column of some rows is pushed as those rows, from edge to edge.
+TEST_F(PresentTest, AChangeAtBothSidesIsPushedFromEdgeToEdge) {
+  const int32_t big = 320, image = 480, source = 960;
+  std::vector<uint8_t> pixels(size_t(source) * source * 4, 0);
+  toviShow(0, 400, 200, big, image, source, 0, pixels.data(), "", 0);
+  for (int32_t row = 100; row < 120; ++row)
+    for (int32_t col : {0, 1, source - 2, source - 1})
+      for (int k = 0; k < 4; ++k) pixels[(size_t(row) * source + col) * 4 + k] = 200;
+  toviShow(0, 400, 200, big, image, source, 0, pixels.data(), "", 0);
+  ASSERT_EQ(pushes.size(), 2u);
+  EXPECT_TRUE(same(pushes[1].dirty, (RECT{0, 50, image, 60})));
 }
 
 // After a push the system refused, what the window shows is unknown: the next frame
@@ -109,6 +139,19 @@ TEST_F(PresentTest, ABubbleGoneIsClearedAndPushed) {
   std::fill(frame.begin(), frame.end(), 0);
   showFrame();
   EXPECT_EQ(visiblePixels(0), 0);
+}
+
+// Rows of every length up to a few vectors, differing in any one pixel or not at all.
+TEST(SameRow, ComparesEveryPixel) {
+  for (int32_t n = 0; n <= 13; ++n) {
+    std::vector<uint32_t> a(size_t(n), 0x80402010u), b = a;
+    EXPECT_TRUE(sameRow(a.data(), b.data(), n)) << n;
+    for (int32_t at = 0; at < n; ++at) {
+      b[at] ^= 0x01000000u;  // the alpha byte alone
+      EXPECT_FALSE(sameRow(a.data(), b.data(), n)) << n << " " << at;
+      b[at] = a[at];
+    }
+  }
 }
 
 }  // namespace
