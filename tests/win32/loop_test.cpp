@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "native/tovi.h"
@@ -43,8 +44,7 @@ TEST_F(LoopTest, EveryTickSendsGazeEventsInSlotOrderThenTicks) {
     seen.push_back(core.events);
     core.events.clear();
     if (core.ticks == 1) {
-      showPet(4);
-      showPet(1);
+      for (int32_t slot : {4, 5, 1, 0}) showPet(slot);
     }
     if (core.ticks == 2) toviHide(4);
     if (core.ticks == 3) toviStop();
@@ -55,12 +55,35 @@ TEST_F(LoopTest, EveryTickSendsGazeEventsInSlotOrderThenTicks) {
   const POINT c = expectedCursor();
   EXPECT_EQ(c.x, 540);
   EXPECT_EQ(c.y, 350);
-  EXPECT_EQ(seen[1], (std::vector<EventCall>{{1, 7, c.x, c.y}, {4, 7, c.x, c.y}}));
-  EXPECT_EQ(seen[2], (std::vector<EventCall>{{1, 7, c.x, c.y}}));
+  EXPECT_EQ(seen[1], (std::vector<EventCall>{
+                         {0, 7, c.x, c.y}, {1, 7, c.x, c.y}, {4, 7, c.x, c.y}, {5, 7, c.x, c.y}}));
+  EXPECT_EQ(seen[2], (std::vector<EventCall>{{0, 7, c.x, c.y}, {1, 7, c.x, c.y}, {5, 7, c.x, c.y}}));
+}
+
+// The tick comes every 38 ms. The system's timer may run a little late, never early;
+// the median interval leaves out the odd late one on a busy machine.
+TEST_F(LoopTest, TicksComeEvery38Milliseconds) {
+  std::vector<double> at;
+  LARGE_INTEGER frequency{}, now{};
+  QueryPerformanceFrequency(&frequency);
+  core.onTick = [&] {
+    QueryPerformanceCounter(&now);
+    at.push_back(double(now.QuadPart) * 1000.0 / double(frequency.QuadPart));
+    if (core.ticks == 16) toviStop();
+  };
+  toviRun();
+  ASSERT_EQ(at.size(), 16u);
+  std::vector<double> intervals;
+  for (size_t i = 1; i < at.size(); ++i) intervals.push_back(at[i] - at[i - 1]);
+  std::sort(intervals.begin(), intervals.end());
+  const double median = intervals[intervals.size() / 2];
+  EXPECT_GE(median, 30.0) << median;
+  EXPECT_LE(median, 55.0) << median;
 }
 
 TEST_F(LoopTest, RunsWithTheHandCursorClassAndTheBubbleFont) {
-  core.onTick = [] {
+  HFONT usedFont = nullptr;
+  core.onTick = [&] {
     WNDCLASSW wc{};
     ASSERT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), windowClass, &wc));
     EXPECT_EQ(wc.style, 0u);
@@ -76,11 +99,13 @@ TEST_F(LoopTest, RunsWithTheHandCursorClassAndTheBubbleFont) {
     EXPECT_EQ(font.lfQuality, ANTIALIASED_QUALITY);
     EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
     EXPECT_STREQ(font.lfFaceName, L"Microsoft YaHei UI");
+    usedFont = bubbleFont;
     toviStop();
   };
   toviRun();
   EXPECT_EQ(core.ticks, 1);
   EXPECT_EQ(bubbleFont, nullptr);  // deleted at teardown
+  EXPECT_EQ(GetObjectType(usedFont), 0u);
 }
 
 // A class that cannot be registered ends toviRun at once: no timer, no loop.
@@ -113,6 +138,10 @@ TEST_F(LoopTest, TeardownDestroysEveryWindowAndObject) {
   EXPECT_EQ(core.events.front(), (EventCall{2, 1, core.events.front().a, core.events.front().b}));
   for (size_t i = 1; i < core.events.size(); ++i) EXPECT_EQ(core.events[i], (EventCall{2, 6, 0, 0}));
   EXPECT_LE(core.events.size(), 2u);
+  // The tick's timer is gone too: no WM_TIMER comes after the loop has ended.
+  Sleep(100);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
 // WM_CLOSE on any one pet window ends the program.
