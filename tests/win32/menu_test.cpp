@@ -120,10 +120,43 @@ std::vector<WPARAM> keys;
 std::vector<WPARAM> chars;  // typed as characters before the keys
 HWND keyTarget = nullptr;
 UINT_PTR keyTimer = 0;
+// Seen from inside the menu's loop: where the menu is on the screen, and which window
+// is in the foreground.
+RECT menuRect{};
+HWND foregroundInside = nullptr;
+// With an item position instead of keys: the right button is pressed and released over
+// that item of the top-level menu; the menu is closed a while later if it is still open.
+int rightClickItem = -1;
+UINT_PTR closeTimer = 0;
+
+void CALLBACK closeMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  if (id != closeTimer) return;
+  KillTimer(nullptr, closeTimer);
+  EndMenu();
+}
+
+void rightClick(int item) {
+  RECT r{};
+  GetMenuItemRect(nullptr, popupMenu, item, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT press[2]{};
+  press[0].type = press[1].type = INPUT_MOUSE;
+  press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, press, sizeof(INPUT));
+  closeTimer = SetTimer(nullptr, 0, 500, closeMenu);
+}
 
 void CALLBACK typeKeys(HWND, UINT, UINT_PTR id, DWORD) {
   if (id != keyTimer) return;
   KillTimer(nullptr, keyTimer);
+  menuRect = RECT{};
+  if (HWND shown = FindWindowW(L"#32768", nullptr)) GetWindowRect(shown, &menuRect);
+  foregroundInside = GetForegroundWindow();
+  if (rightClickItem >= 0) {
+    rightClick(rightClickItem);
+    return;
+  }
   if (keys.empty() && chars.empty()) {
     EndMenu();
     return;
@@ -170,6 +203,30 @@ TEST_F(MenuTest, ChosenItemIsPickedAfterTheMenuIsGone) {
   EXPECT_TRUE(menuGoneAtPick);
   EXPECT_FALSE(IsMenu(shown));
   EXPECT_TRUE(nullPosted());
+}
+
+// The menu opens with its top-left corner at the pointer, over a pet window brought to
+// the foreground, so that a click elsewhere closes it.
+TEST_F(MenuTest, OpensAtThePointerInTheForeground) {
+  SetCursorPos(420, 330);
+  buildSample();
+  open({});
+  EXPECT_EQ(menuRect.left, 420);
+  EXPECT_EQ(menuRect.top, 330);
+  EXPECT_GT(menuRect.right - menuRect.left, 0);
+  EXPECT_EQ(foregroundInside, w);
+}
+
+// The menu opens on a right click, and the right button chooses in it as well.
+TEST_F(MenuTest, RightButtonChoosesAnItem) {
+  toviEntry("投喂小饼干", 0, 1, 0);
+  toviEntry("睡个午觉", 0, 2, 1);
+  toviEntry("退出绒绒湾", 0, 3, 0);
+  rightClickItem = 2;
+  open({});
+  rightClickItem = -1;
+  KillTimer(nullptr, closeTimer);
+  EXPECT_EQ(core.picks, (std::vector<int32_t>{3}));
 }
 
 TEST_F(MenuTest, ItemOfASubmenuCanBeChosen) {

@@ -77,6 +77,20 @@ TEST_F(ShellTest, ScreenReportsTheWorkArea) {
   EXPECT_GT(height, 0);
 }
 
+// A taskbar at the top or the left moves the work area's corner away from the screen's.
+TEST_F(ShellTest, ScreenFollowsAWorkAreaAwayFromTheCorner) {
+  RECT saved{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved, 0));
+  RECT moved{40, 30, 1280, 800};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETWORKAREA, 0, &moved, 0));
+  int32_t width = -1, height = -1;
+  toviScreen(&width, &height);
+  SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved, 0);
+  EXPECT_TRUE(EqualRect(&workArea, &moved));
+  EXPECT_EQ(width, 1240);
+  EXPECT_EQ(height, 770);
+}
+
 TEST_F(ShellTest, CaptureWritesNothing) {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
