@@ -42,6 +42,37 @@ TEST(Widen, FitsOrBecomesEmpty) {
   }
 }
 
+// Ill-formed UTF-8 is replaced by widen and refused by widenExact, which leaves the
+// empty string; well-formed text converts the same with both.
+TEST(Widen, ExactRefusesIllFormedText) {
+  struct ExactCase {
+    const char* name;
+    std::string text;
+    bool wellFormed;
+  };
+  const ExactCase cases[] = {
+      {"ASCII", "https://a.example/?q=1", true},
+      {"Chinese", "绒绒湾", true},
+      {"a surrogate pair", "\xF0\x9F\x90\xBE", true},
+      {"a lone continuation byte", "a\x80" "b", false},
+      {"a cut sequence", "a\xE6\xB1", false},
+      {"an overlong slash", "\xC0\xAF", false},
+      {"an encoded surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+  };
+  for (const ExactCase& c : cases) {
+    wchar_t loose[64], exact[64];
+    ASSERT_TRUE(widen(c.text.c_str(), loose, 64)) << c.name;
+    EXPECT_EQ(widenExact(c.text.c_str(), exact, 64), c.wellFormed) << c.name;
+    if (c.wellFormed) {
+      EXPECT_STREQ(exact, loose) << c.name;
+    } else {
+      EXPECT_STREQ(exact, L"") << c.name;
+      EXPECT_NE(std::wcschr(loose, L'\uFFFD'), nullptr) << c.name;
+    }
+  }
+}
+
 TEST(Widen, ConvertsChinese) {
   wchar_t out[256];
   ASSERT_TRUE(widen("绒绒湾 · 轻量版", out, 256));
