@@ -22,6 +22,8 @@ TEST(WindowFrame, FitsTheBubbleAroundThePetSquare) {
       {500, 300, 320, screen, {480, 480, 420, 220}},
       // Size 176: a 264 image; the window is 300 wide and 176 + 128 tall.
       {1000, 700, 176, screen, {300, 304, 938, 636}},
+      // An odd Size (a roster file may hold one): the halves round down.
+      {0, 0, 97, screen, {300, 225, -101, -64}},
       // A work area that does not start at the screen's corner moves the window with it.
       {100, 200, 96, {10, 20, 1290, 820}, {300, 224, 8, 156}},
   };

@@ -83,6 +83,10 @@ TEST_F(PresentTest, PushesOnlyWhatChangedAndNothingForTheSameFrame) {
   ASSERT_EQ(pushes.size(), 3u);
   EXPECT_TRUE(same(pushes[2].dirty, whole));
   EXPECT_EQ(pushes[2].at.x, 410 - (300 - size) / 2);
+  showFrame(410, 290);
+  ASSERT_EQ(pushes.size(), 4u);
+  EXPECT_TRUE(same(pushes[3].dirty, whole));
+  EXPECT_EQ(pushes[3].at.y, 290 - (224 - size) / 2);
 
   // Every push is the bitmap from its corner, blended by its own per-pixel alpha.
   for (const Push& p : pushes) {

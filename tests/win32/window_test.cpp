@@ -367,4 +367,21 @@ TEST_F(ShellTest, FailedWindowCreationLeavesTheSlotEmpty) {
   EXPECT_NE(petWindows[0].window, nullptr);
 }
 
+// A bitmap too large for the system is not made: the frame is skipped, the window keeps
+// what it shows, and the next frame of a size that fits starts over.
+TEST_F(ShellTest, BitmapTooLargeSkipsTheFrame) {
+  show(0, 100, 100, 96);
+  HWND w = petWindows[0].window;
+  std::vector<uint8_t> tiny(16);
+  toviShow(0, 100, 100, 40000, 60000, 60001, 0, tiny.data(), "你好", 0);
+  EXPECT_EQ(petWindows[0].window, w);
+  EXPECT_EQ(petWindows[0].memDC, nullptr);
+  EXPECT_EQ(petWindows[0].bits, nullptr);
+  EXPECT_TRUE(IsWindowVisible(w));
+  show(0, 100, 100, 96);
+  EXPECT_EQ(petWindows[0].window, w);
+  ASSERT_NE(petWindows[0].bits, nullptr);
+  EXPECT_EQ(petWindows[0].width, 300);
+}
+
 }  // namespace
