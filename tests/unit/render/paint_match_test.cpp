@@ -169,11 +169,14 @@ TEST(PaintMatchesReference, SmallTrianglesShowThroughGapsOfOnePixel) {
     }
 }
 
-// The triangle of corners 0, 1 and 2 in both windings, nine times over: groups of eight
-// triangles and a rest.
-std::vector<int32_t> bothWindingsNineTimes() {
+// The triangle of corners first, first + 1 and first + 2 in both windings, nine times
+// over: groups of eight triangles and a rest. Eight times over, it is drawn only in
+// groups of eight, which no copy drawn one by one can stand in for.
+std::vector<int32_t> bothWindingsNineTimes(int32_t first = 0, int32_t times = 9) {
   std::vector<int32_t> indices;
-  for (int k = 0; k < 9; ++k) indices.insert(indices.end(), {0, 1, 2, 0, 2, 1});
+  for (int k = 0; k < times; ++k)
+    indices.insert(indices.end(),
+                   {first, first + 1, first + 2, first, first + 2, first + 1});
   return indices;
 }
 
@@ -188,10 +191,19 @@ TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
       {-0.8f, -0.8f, 3e38f, 0, 0, 1}, {0.8f, -0.7f, -3e38f, 0, 0, 1}, {0.1f, 0.9f, 1, 0, 0, 1}};
   const std::vector<Corner> far = {
       {-1e20f, -0.8f, 1, 0, 0, 1}, {0.8f, -1e20f, 1.5f, 0, 0, 1}, {0.1f, 0.9f, 1, 0, 0, 1}};
+  // One corner so far out (about 1e37 pixels) that the weight numerators overflow and
+  // the weights of much of the box are NaN: that part is drawn whole, over the square,
+  // and ends inside a tile. The far corner is the front face's first corner, or its
+  // last, whose y alone is far.
+  const std::vector<Corner> farFirst = {
+      {-3e35f, 0.9f, 1, 0, 0, 1}, {0.8f, -0.8f, 1.5f, 0, 0, 1}, {0.7f, 0.6f, 1, 0, 0, 1}};
+  const std::vector<Corner> farAbove = {
+      {-0.8f, 0.62f, 1, 0, 0, 1}, {0.8f, 0.7f, 1, 0, 0, 1}, {0.1f, 3e35f, 1, 0, 0, 1}};
   std::mt19937 random(32);
-  for (const auto& corners : {endless, far}) {
+  for (const auto& corners : {endless, far, farFirst, farAbove}) {
     Scene scene;
-    const int32_t odd = scene.block(corners, bothWindingsNineTimes());
+    const bool beyond = corners[0].x < -1e30f || corners[2].y > 1e30f;
+    const int32_t odd = scene.block(corners, bothWindingsNineTimes(0, beyond ? 8 : 9));
     scene.draw(square(scene, 2), 0x406080, false, identity());
     scene.draw(odd, 0xC08040, false, doubled);
     scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
@@ -205,18 +217,22 @@ TEST(PaintMatchesReference, ShadesThatAreNotNumbers) {
   // being numbers. Parts of small and large triangles, after and before such a part.
   const float endless = INFINITY, none = NAN;
   std::mt19937 random(33);
-  for (const float odd : {none, endless}) {
-    Scene scene;
-    std::vector<Corner> corners = {
-        {-0.8f, -0.8f, 1, 0, 0, 1}, {0.8f, -0.7f, 1, odd, 0, 1}, {0.1f, 0.9f, 1, 0, odd, 1}};
-    // Unused vertices after them, so that the odd ones are lit in lanes, not one by one.
-    corners.resize(11, {0, 0, 1, 0, 0, 1});
-    const int32_t lit = scene.block(corners, bothWindingsNineTimes());
-    scene.draw(crumbs(scene, random, 600, 1), 0x70A030, false, identity());
-    scene.draw(lit, 0xC08040, false, identity());
-    scene.draw(crumbs(scene, random, 600, 2), 0x406080, false, identity());
-    expectSameBytes(scene, 200, 150, 100, 100);
-  }
+  // The triangle's corners first in a block of 11 vertices, so that the odd ones are lit
+  // in lanes, or last, lit one by one after the lanes.
+  for (const float odd : {none, endless})
+    for (const int32_t first : {0, 8}) {
+      SCOPED_TRACE(first);
+      Scene scene;
+      std::vector<Corner> corners(11, {0, 0, 1, 0, 0, 1});
+      corners[first] = {-0.8f, -0.8f, 1, 0, 0, 1};
+      corners[first + 1] = {0.8f, -0.7f, 1, odd, 0, 1};
+      corners[first + 2] = {0.1f, 0.9f, 1, 0, odd, 1};
+      const int32_t lit = scene.block(corners, bothWindingsNineTimes(first));
+      scene.draw(crumbs(scene, random, 600, 1), 0x70A030, false, identity());
+      scene.draw(lit, 0xC08040, false, identity());
+      scene.draw(crumbs(scene, random, 600, 2), 0x406080, false, identity());
+      expectSameBytes(scene, 200, 150, 100, 100);
+    }
 }
 
 // The model y whose screen row paint puts at exactly `row` (span 4, cy 0: the screen y
@@ -264,6 +280,99 @@ TEST(PaintMatchesReference, CornersOnAndBesidePixelCentres) {
   scene.draw(crumbs, 0xC08040, false, translation(0, 0, 0.05f));
   scene.draw(crumbs, 0xFFFFFF, true, translation(0, 0, 0.1f));
   expectSameBytes(scene, 64, 4, 0, 0);
+}
+
+TEST(PaintMatchesReference, PartsOfEveryColourAndScale) {
+  // Grey parts (three equal channels) take roads of their own, so colours with only two
+  // equal channels must not; and a part squashed almost flat along one axis has normals
+  // divided by a squared length near the small constant that keeps it from 0.
+  struct Part {
+    const char* name;
+    int32_t colour;
+    Matrix12 m;
+  };
+  const Part parts[] = {
+      {"white", 0xFFFFFF, identity()},
+      {"grey", 0x808080, identity()},
+      {"red and blue equal", 0xC040C0, identity()},
+      {"green and blue equal", 0x40C0C0, identity()},
+      {"red and green equal", 0xC0C040, identity()},
+      {"blue one above grey", 0x404041, identity()},
+      {"squashed to 1e-7 in depth", 0xC08040, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-7f, 0}},
+      {"squashed to 1e-15 in depth", 0xFFFFFF, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-15f, 0}},
+      {"no depth at all", 0x406080, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Part& p : parts) {
+    SCOPED_TRACE(p.name);
+    Scene scene;
+    scene.draw(sphere(scene, 13, 19), p.colour, false, p.m);
+    expectSameBytes(scene, 64, 200, 32, 32);
+  }
+}
+
+TEST(PaintMatchesReference, PartsBehindShowInTheLastRowAndColumn) {
+  // A near part covers the frame but for its last row (or column); a part behind it,
+  // drawn after, shows there alone. The least depths kept for the tiles of the last row
+  // and column must count those pixels, at sides that are a multiple of the tile and
+  // sides that are not. With span 4 and cx, cy 0 a model unit is a pixel.
+  struct Case {
+    int32_t size;
+    bool row;
+  };
+  for (const Case c : {Case{64, true}, Case{64, false}, Case{61, true}, Case{61, false}}) {
+    SCOPED_TRACE(c.size * 10 + c.row);
+    const auto side = static_cast<float>(c.size);
+    // Up to the line through the last row's (or column's) first edge, and beyond the
+    // frame on the other sides.
+    const float right = c.row ? side + 9 : side - 1, bottom = c.row ? side - 1 : side + 9;
+    Scene scene;
+    const int32_t near = scene.block({{-9, 0.15f + 9, 3, 0, 0, 1},
+                                      {-9, 0.15f - bottom, 3, 0, 0, 1},
+                                      {right, 0.15f - bottom, 3, 0, 0, 1},
+                                      {right, 0.15f + 9, 3, 0, 0, 1}},
+                                     {0, 1, 2, 0, 2, 3});
+    const int32_t behind = scene.block(
+        {{-9, 0.15f + 9, 1, 0, 0, 1}, {-9, 0.15f - 3 * side, 1, 0, 0, 1},
+         {3 * side, 0.15f + 9, 1, 0, 0, 1}},
+        {0, 1, 2});
+    scene.draw(near, 0x406080, false, identity());
+    scene.draw(behind, 0xC08040, false, identity());
+    expectSameBytes(scene, c.size, 4, 0, 0);
+  }
+}
+
+TEST(PaintMatchesReference, SmallTrianglesAcrossTheFramesEdges) {
+  // Small triangles of both windings over every edge and corner of the frame: boxes cut
+  // to the frame on one side or two, a few pixels wide and one or two rows tall, groups
+  // of pixels that reach past the last column or row; then glass over them and over
+  // pixels of the faintest alpha that is not empty. With span 4 and cx, cy 0 a model
+  // unit is a pixel.
+  std::mt19937 random(35);
+  std::uniform_real_distribution<float> step(-1.5f, 1.5f), edge(-3, 3), coin(0, 1);
+  for (const int32_t size : {40, 37}) {
+    const auto side = static_cast<float>(size);
+    std::uniform_real_distribution<float> along(-3, side + 3);
+    std::vector<Corner> corners;
+    std::vector<int32_t> indices;
+    for (int32_t t = 0; t < 3000; ++t) {
+      // Near an edge across, and near one along with an even chance: near a corner.
+      const auto nearEdge = [&] { return (coin(random) < 0.5f ? 0 : side) + edge(random); };
+      const bool alongX = coin(random) < 0.5f, corner = coin(random) < 0.5f;
+      const float other = corner ? nearEdge() : along(random), across = nearEdge();
+      const float x = alongX ? other : across, y = alongX ? across : other;
+      for (int32_t k = 0; k < 3; ++k)
+        corners.push_back({x + step(random), 0.15f - (y + step(random)), 1, 0, 0, 1});
+      indices.insert(indices.end(), {3 * t, 3 * t + 1, 3 * t + 2});
+    }
+    for (const uint8_t background : {0, 1}) {
+      SCOPED_TRACE(size * 1000 + background);
+      Scene scene;
+      const int32_t small = scene.block(corners, indices);
+      scene.draw(small, 0x406080, false, identity());
+      scene.draw(small, 0xFFFFFF, true, translation(1.5f, -1.5f, 0.5f));
+      expectSameBytes(scene, size, 4, 0, 0, background);
+    }
+  }
 }
 
 TEST(PaintMatchesReference, DrawsSomethingToCompare) {

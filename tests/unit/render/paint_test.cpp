@@ -186,13 +186,18 @@ TEST_P(PaintTest, BackFacesAndSliversDrawNothing) {
       {"sliver, area -8e-7", {screen(0.499f, 0.5001f), screen(0.501f, 0.5001f), screen(0.5f, 0.4997f)},
        false},
   };
+  // Once alone, and nine times over: eight at a time and the one left over.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    scene = {};
-    scene.draw(scene.block(c.corners, {0, 1, 2}), 0xFFFFFF, false, identity());
-    Image image(32);
-    run(image);
-    EXPECT_EQ(!blank(image), c.drawn);
+    for (const int32_t copies : {1, 9}) {
+      SCOPED_TRACE(std::string(c.name) + " x" + std::to_string(copies));
+      scene = {};
+      std::vector<int32_t> indices;
+      for (int32_t k = 0; k < copies; ++k) indices.insert(indices.end(), {0, 1, 2});
+      scene.draw(scene.block(c.corners, indices), 0xFFFFFF, false, identity());
+      Image image(32);
+      run(image);
+      EXPECT_EQ(!blank(image), c.drawn);
+    }
   }
 }
 
