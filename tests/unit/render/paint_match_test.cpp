@@ -169,10 +169,11 @@ TEST(PaintMatchesReference, SmallTrianglesShowThroughGapsOfOnePixel) {
     }
 }
 
-// The triangle of corners first, first + 1 and first + 2 in both windings, nine times
-// over: groups of eight triangles and a rest. Eight times over, it is drawn only in
-// groups of eight, which no copy drawn one by one can stand in for.
-std::vector<int32_t> bothWindingsNineTimes(int32_t first = 0, int32_t times = 9) {
+// The triangle of corners first, first + 1 and first + 2 in both windings, `times` times
+// over. Nine times over makes groups of eight triangles and a rest drawn one by one;
+// eight times over, it is drawn only in groups of eight, and no copy drawn one by one
+// after them can make up for what the groups miss.
+std::vector<int32_t> bothWindingsTimes(int32_t times, int32_t first = 0) {
   std::vector<int32_t> indices;
   for (int k = 0; k < times; ++k)
     indices.insert(indices.end(),
@@ -180,12 +181,30 @@ std::vector<int32_t> bothWindingsNineTimes(int32_t first = 0, int32_t times = 9)
   return indices;
 }
 
+// The triangle of corners first, first + 1 and first + 2 in both windings, then six small
+// front faces at model depth z in a row near the bottom of the square of square(), whose
+// corners are appended to `corners`: one group of eight triangles, each drawn once, so
+// that a triangle the group leaves out shows.
+std::vector<int32_t> bothWindingsAndSixSmall(std::vector<Corner>& corners, int32_t first,
+                                             float z) {
+  std::vector<int32_t> indices = {first, first + 1, first + 2, first, first + 2, first + 1};
+  for (int32_t k = 0; k < 6; ++k) {
+    const auto n = static_cast<int32_t>(corners.size());
+    const float x = -0.6f + 0.2f * static_cast<float>(k);
+    corners.push_back({x, -0.95f, z, 0, 0, 1});
+    corners.push_back({x + 0.1f, -0.95f, z, 0, 0, 1});
+    corners.push_back({x, -0.85f, z, 0, 0, 1});
+    indices.insert(indices.end(), {n, n + 1, n + 2});
+  }
+  return indices;
+}
+
 TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
   // A triangle with corners at infinite depths of both signs, or far outside the frame,
   // leaves NaN in the depth buffer, and anything is drawn over NaN, even behind a nearer
-  // part all around it. A nearer square first, then such a triangle (both windings, nine
-  // times over, so that groups of eight triangles hold it too), then small triangles
-  // behind the square.
+  // part all around it. A nearer square first, then such a triangle (both windings, eight
+  // and nine times over, so that groups of eight triangles hold it too, or once with six
+  // small triangles in its group), then small triangles behind the square.
   const Matrix12 doubled = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0};
   const std::vector<Corner> endless = {
       {-0.8f, -0.8f, 3e38f, 0, 0, 1}, {0.8f, -0.7f, -3e38f, 0, 0, 1}, {0.1f, 0.9f, 1, 0, 0, 1}};
@@ -200,15 +219,19 @@ TEST(PaintMatchesReference, DrawsOverDepthsThatAreNotNumbers) {
   const std::vector<Corner> farAbove = {
       {-0.8f, 0.62f, 1, 0, 0, 1}, {0.8f, 0.7f, 1, 0, 0, 1}, {0.1f, 3e35f, 1, 0, 0, 1}};
   std::mt19937 random(32);
-  for (const auto& corners : {endless, far, farFirst, farAbove}) {
-    Scene scene;
-    const bool beyond = corners[0].x < -1e30f || corners[2].y > 1e30f;
-    const int32_t odd = scene.block(corners, bothWindingsNineTimes(0, beyond ? 8 : 9));
-    scene.draw(square(scene, 2), 0x406080, false, identity());
-    scene.draw(odd, 0xC08040, false, doubled);
-    scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
-    expectSameBytes(scene, 200, 150, 100, 100);
-  }
+  for (const auto& corners : {endless, far, farFirst, farAbove})
+    for (const int32_t times : {0, 8, 9}) {
+      SCOPED_TRACE(times);  // 0: once, with six small triangles in its group
+      Scene scene;
+      std::vector<Corner> all = corners;
+      const std::vector<int32_t> indices =
+          times == 0 ? bothWindingsAndSixSmall(all, 0, 1.5f) : bothWindingsTimes(times);
+      const int32_t odd = scene.block(all, indices);
+      scene.draw(square(scene, 2), 0x406080, false, identity());
+      scene.draw(odd, 0xC08040, false, doubled);
+      scene.draw(crumbs(scene, random, 1500, 1), 0x70A030, false, identity());
+      expectSameBytes(scene, 200, 150, 100, 100);
+    }
 }
 
 TEST(PaintMatchesReference, ShadesThatAreNotNumbers) {
@@ -218,21 +241,26 @@ TEST(PaintMatchesReference, ShadesThatAreNotNumbers) {
   const float endless = INFINITY, none = NAN;
   std::mt19937 random(33);
   // The triangle's corners first in a block of 11 vertices, so that the odd ones are lit
-  // in lanes, or last, lit one by one after the lanes.
+  // in lanes, or last, lit one by one after the lanes; nine times over, or once with six
+  // small triangles in its group.
   for (const float odd : {none, endless})
-    for (const int32_t first : {0, 8}) {
-      SCOPED_TRACE(first);
-      Scene scene;
-      std::vector<Corner> corners(11, {0, 0, 1, 0, 0, 1});
-      corners[first] = {-0.8f, -0.8f, 1, 0, 0, 1};
-      corners[first + 1] = {0.8f, -0.7f, 1, odd, 0, 1};
-      corners[first + 2] = {0.1f, 0.9f, 1, 0, odd, 1};
-      const int32_t lit = scene.block(corners, bothWindingsNineTimes(first));
-      scene.draw(crumbs(scene, random, 600, 1), 0x70A030, false, identity());
-      scene.draw(lit, 0xC08040, false, identity());
-      scene.draw(crumbs(scene, random, 600, 2), 0x406080, false, identity());
-      expectSameBytes(scene, 200, 150, 100, 100);
-    }
+    for (const int32_t first : {0, 8})
+      for (const int32_t times : {0, 9}) {
+        SCOPED_TRACE(first * 10 + times);
+        Scene scene;
+        std::vector<Corner> corners(11, {0, 0, 1, 0, 0, 1});
+        corners[first] = {-0.8f, -0.8f, 1, 0, 0, 1};
+        corners[first + 1] = {0.8f, -0.7f, 1, odd, 0, 1};
+        corners[first + 2] = {0.1f, 0.9f, 1, 0, odd, 1};
+        const std::vector<int32_t> indices = times == 0
+                                                 ? bothWindingsAndSixSmall(corners, first, 1.5f)
+                                                 : bothWindingsTimes(times, first);
+        const int32_t lit = scene.block(corners, indices);
+        scene.draw(crumbs(scene, random, 600, 1), 0x70A030, false, identity());
+        scene.draw(lit, 0xC08040, false, identity());
+        scene.draw(crumbs(scene, random, 600, 2), 0x406080, false, identity());
+        expectSameBytes(scene, 200, 150, 100, 100);
+      }
 }
 
 // The model y whose screen row paint puts at exactly `row` (span 4, cy 0: the screen y
@@ -280,6 +308,40 @@ TEST(PaintMatchesReference, CornersOnAndBesidePixelCentres) {
   scene.draw(crumbs, 0xC08040, false, translation(0, 0, 0.05f));
   scene.draw(crumbs, 0xFFFFFF, true, translation(0, 0, 0.1f));
   expectSameBytes(scene, 64, 4, 0, 0);
+}
+
+TEST(PaintMatchesReference, LongAndThinTrianglesNearPixelCentres) {
+  // Triangles whose per-pixel arithmetic rounds far more than their boxes suggest: long
+  // edges from corners millions of pixels out that pass near pixel centres, a sliver
+  // along the diagonal through the centres, and corners so far out that the weights
+  // overflow to values that are not numbers, over which the pixels are drawn. The rows'
+  // runs and the boxes narrowed in groups of eight must keep every centre that the
+  // rounding draws. Eight copies make one group of eight and no copy is drawn one by one
+  // after it. With span 4 and cx, cy 0 a model unit is a pixel.
+  struct Case {
+    const char* name;
+    int32_t size;
+    float x0, y0, x1, y1, x2, y2;  // on screen
+  };
+  const Case cases[] = {
+      {"an edge millions of pixels long across the frame", 40, -6e6f, -6.5e6f, 6e6f, 6.5e6f,
+       39.5f, 32.5f},
+      {"a corner sixteen million pixels above", 30, 27.5f, -16e6f, 6.5f, -0.5f, 25.5f, 12.25f},
+      {"a sliver along the diagonal", 26, 0, 0, 0.5f, 0x1.000004p-1f, 25, 25},
+      {"two corners 1e37 pixels out", 32, 3e37f, 24, 2e37f, 16, 4, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> indices;
+    for (int32_t k = 0; k < 8; ++k) indices.insert(indices.end(), {0, 1, 2});
+    Scene scene;
+    const int32_t copies = scene.block({{c.x0, modelYForRow(c.y0), 1, 0, 0, 1},
+                                        {c.x1, modelYForRow(c.y1), 1, 0, 0, 1},
+                                        {c.x2, modelYForRow(c.y2), 1, 0, 0, 1}},
+                                       indices);
+    scene.draw(copies, 0x406080, false, identity());
+    expectSameBytes(scene, c.size, 4, 0, 0);
+  }
 }
 
 TEST(PaintMatchesReference, PartsOfEveryColourAndScale) {
