@@ -322,6 +322,7 @@ TEST(PaintMatchesReference, LongAndThinTrianglesNearPixelCentres) {
     const char* name;
     int32_t size;
     float x0, y0, x1, y1, x2, y2;  // on screen
+    int32_t copies = 8;
   };
   const Case cases[] = {
       {"an edge millions of pixels long across the frame", 40, -6e6f, -6.5e6f, 6e6f, 6.5e6f,
@@ -329,11 +330,14 @@ TEST(PaintMatchesReference, LongAndThinTrianglesNearPixelCentres) {
       {"a corner sixteen million pixels above", 30, 27.5f, -16e6f, 6.5f, -0.5f, 25.5f, 12.25f},
       {"a sliver along the diagonal", 26, 0, 0, 0.5f, 0x1.000004p-1f, 25, 25},
       {"two corners 1e37 pixels out", 32, 3e37f, 24, 2e37f, 16, 4, 8},
+      // Alone, nearly flat and a million pixels wide each side: a row of its box that it
+      // misses has its run start about 1e10 columns in, which must still read as empty.
+      {"a flat triangle missing a row of its box", 16, -1e6f, 2.75f, 3, 4.5f, 1e6f, 2.7499f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<int32_t> indices;
-    for (int32_t k = 0; k < 8; ++k) indices.insert(indices.end(), {0, 1, 2});
+    for (int32_t k = 0; k < c.copies; ++k) indices.insert(indices.end(), {0, 1, 2});
     Scene scene;
     const int32_t copies = scene.block({{c.x0, modelYForRow(c.y0), 1, 0, 0, 1},
                                         {c.x1, modelYForRow(c.y1), 1, 0, 0, 1},
