@@ -201,11 +201,14 @@ struct Pair : Wide {
       return _mm256_add_pd(_mm256_set1_pd(base), _mm256_mul_pd(_mm256_set1_pd(slope), r));
     };
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d lo = _mm256_max_pd(
-        _mm256_max_pd(line(b.lowBase[0], b.lowSlope[0]), line(b.lowBase[1], b.lowSlope[1])), zero);
     // A row without a run may start billions of columns past the box, beyond what an
-    // int holds; just past the box it still reads as empty, and first - 1 cannot wrap.
-    const __m256d start = _mm256_min_pd(lo, _mm256_set1_pd(s.colLast - s.colFirst + 1));
+    // int holds; kept just past the box it still reads as empty, and first - 1 cannot
+    // wrap.
+    const __m256d lo = _mm256_min_pd(
+        _mm256_max_pd(_mm256_max_pd(line(b.lowBase[0], b.lowSlope[0]),
+                                    line(b.lowBase[1], b.lowSlope[1])),
+                      zero),
+        _mm256_set1_pd(s.colLast - s.colFirst + 1));
     const __m256d hi =
         _mm256_min_pd(_mm256_min_pd(line(b.highBase[0], b.highSlope[0]),
                                     line(b.highBase[1], b.highSlope[1])),
@@ -215,7 +218,7 @@ struct Pair : Wide {
                       _mm256_cmp_pd(line(b.levelBase, b.levelSlope), zero, _CMP_GE_OQ)),
         _mm256_cmp_pd(r, _mm256_set1_pd(s.rowLast - s.rowFirst), _CMP_LE_OQ));
     // Both lie in [0, width] in the open rows: truncation is a floor there.
-    const __m128i first = _mm256_cvttpd_epi32(_mm256_round_pd(start, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_round_pd(lo, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
     const __m128i last = _mm256_cvttpd_epi32(hi);
     // The low half of each 64-bit mask, as four 32-bit masks.
     const __m128i open32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
