@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 
 #include "cloud/account.h"
 #include "cloud/art.h"
@@ -91,7 +90,7 @@ TEST_F(Refresh, VanishedWorksLeaveTheDesktopButNeverTheMainPet) {
   wear(0, main);
   wear(2, adopted, true);
   wear(3, own);
-  for (const Work& w : {main, adopted, own}) std::ofstream(fileOf(w.id), std::ios::binary) << w.png;
+  for (const Work& w : {main, adopted, own}) putFile(fileOf(w.id), w.png);
   serveMe(Json::array(), Json::array());
   refresh(false);
   runTasks();
@@ -167,7 +166,7 @@ TEST_F(Refresh, CheckOldKeepsThePetOnAnythingButA404) {
   EXPECT_EQ(roster[2], other);
 
   wear(2, w);
-  std::ofstream(fileOf(idC), std::ios::binary) << w.png;
+  putFile(fileOf(idC), w.png);
   checkOld(2, idC, "tok");
   runTasks();
   EXPECT_FALSE(roster[2]);

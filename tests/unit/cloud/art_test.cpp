@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 
 #include "cloud/art.h"
 #include "base/files.h"
@@ -101,7 +100,7 @@ TEST_F(Art, CachedPictureBringsTheCustomPetBackUnlessAltered) {
   Work w = addWork(idA, "阿橘");
   place(0, "toast", 1000, 800);
   PetRef p = wear(1, w);
-  std::ofstream(fileOf(idA), std::ios::binary) << w.png;
+  putFile(fileOf(idA), w.png);
   save();
   roster = {};
   read();
@@ -112,7 +111,7 @@ TEST_F(Art, CachedPictureBringsTheCustomPetBackUnlessAltered) {
 
   std::string altered = w.png;
   altered.back() ^= 1;
-  std::ofstream(fileOf(idA), std::ios::binary | std::ios::trunc) << altered;
+  putFile(fileOf(idA), altered);
   roster = {};
   read();
   EXPECT_FALSE(roster[1]);
@@ -120,7 +119,7 @@ TEST_F(Art, CachedPictureBringsTheCustomPetBackUnlessAltered) {
 
   EXPECT_FALSE(cachePic(idB, w.sha));  // no file
   // A built-in id never takes a cached picture, even a good one under its name.
-  std::ofstream(dir / "art-toast.png", std::ios::binary) << w.png;
+  putFile(dir / "art-toast.png", w.png);
   EXPECT_FALSE(cachePic("toast", w.sha));
 }
 
@@ -133,7 +132,7 @@ TEST_F(Art, PruneDeletesOnlyCachedPicturesNoPetWears) {
        {"art-" + idA + ".png", "art-" + idB + ".png", std::string("art-toast.png"),
         std::string("art-.png"), std::string("art-1.txt"), std::string("model.json"),
         std::string("photo.png"), std::string("xart-1.png")})
-    std::ofstream(dir / name) << "x";
+    putFile(dir / name, "x");
   prune();
   EXPECT_TRUE(std::filesystem::exists(fileOf(idA)));
   EXPECT_FALSE(std::filesystem::exists(fileOf(idB)));

@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 #include "cloud/account.h"
@@ -278,9 +277,9 @@ TEST_F(SignOut, TakesCustomPetsOffAndTellsTheService) {
   PetRef built = place(1, "mint", 300, 300);
   wear(3, b);
   cloudJobs = {{a.id, "阿橘", "ready", false}};
-  for (const Work& w : {a, b}) std::ofstream(fileOf(w.id), std::ios::binary) << w.png;
-  std::ofstream(dir / "art-notes.txt") << "x";
-  std::ofstream(dir / "picture.png") << "x";
+  for (const Work& w : {a, b}) putFile(fileOf(w.id), w.png);
+  putFile(dir / "art-notes.txt", "x");
+  putFile(dir / "picture.png", "x");
 
   choose(0, "退出账号");
   EXPECT_EQ(sessionToken, "");
@@ -316,7 +315,7 @@ TEST_F(SignOut, RevokedTokenSignsOutWithoutALogoutCall) {
   Work w = addWork("0123456789abcdef0123456789abcdef", "阿橘");
   place(0, "toast", 0, 0);
   wear(2, w);
-  std::ofstream(fileOf(w.id), std::ios::binary) << w.png;
+  putFile(fileOf(w.id), w.png);
   signIn("tok");
   serve("me", {401, ""});
   refresh(false);
